@@ -1,0 +1,153 @@
+// Multi-precision integers: the digit types, ZVALUE, shared constants and every
+// integer operation other subsystems may call. grep "SUBSYSTEM 1" when adding a family.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <csetjmp>
+#include <array>
+
+namespace velk {
+
+typedef uint32_t HALF;
+typedef uint64_t FULL;
+typedef int32_t SHALF;
+typedef int64_t SFULL;
+typedef int32_t LEN;   // digit counts; sizes are computed wider and checked against MAXLEN
+
+constexpr int BASEB = 32;
+constexpr FULL BASE = FULL(1) << 32;
+constexpr int FULL_BITS = 64;
+constexpr HALF MAXHALF = 0x7fffffffU;
+constexpr FULL MAXFULL = 0x7fffffffffffffffULL;
+constexpr FULL MAXUFULL = 0xffffffffffffffffULL;
+constexpr long MAXLONG = 0x7fffffffffffffffL;
+constexpr HALF TOPHALF = 0x80000000U;
+constexpr FULL TOPFULL = 0x8000000000000000ULL;
+constexpr LEN MAXLEN = 268435455;  // largest digit count of any integer
+constexpr int TRUE = 1;
+constexpr int FALSE = 0;
+constexpr int MAXERROR = 512;
+
+struct ZVALUE {
+    HALF *digits;   // least significant first; may be _zeroval_ or _oneval_ (shared)
+    LEN len;        // at least 1; top digit nonzero unless len == 1
+    int32_t sign;   // 1 when negative; zero is never negative
+};
+
+// Shared constants: never written, never freed (zrelease recognises them by address).
+extern HALF _zeroval_[1];
+extern HALF _oneval_[20];     // 1..20; _oneval_ itself is the shared array of 1
+extern HALF *const _tenval_;  // element of _oneval_ holding 10
+extern const ZVALUE _zero_, _one_, _two_, _ten_;
+extern const ZVALUE zconst[21];
+
+extern const std::array<HALF, 32> bitvalues;         // 1 << i
+extern const std::array<HALF, 33> lowhalf;           // 2^i - 1
+extern const std::array<HALF, 33> topbitsmask;       // top i bits set
+extern const std::array<unsigned char, 256> popcnt_table;
+
+extern volatile int math_abort_request;
+
+// ---- inline predicates on a ZVALUE
+inline bool ziszero(ZVALUE z) { return z.len == 1 && z.digits[0] == 0; }
+inline bool zisunit(ZVALUE z) { return z.len == 1 && z.digits[0] == 1; }
+inline bool zisone(ZVALUE z) { return zisunit(z) && !z.sign; }
+inline bool zisneg(ZVALUE z) { return z.sign != 0; }
+inline bool zispos(ZVALUE z) { return !z.sign && !ziszero(z); }
+inline bool zisodd(ZVALUE z) { return (z.digits[0] & 1) != 0; }
+inline bool ziseven(ZVALUE z) { return (z.digits[0] & 1) == 0; }
+inline bool zistiny(ZVALUE z) { return z.len == 1; }
+inline bool zge31b(ZVALUE z) { return z.len > 1 || (z.digits[0] & TOPHALF); }
+inline bool zge32b(ZVALUE z) { return z.len > 1; }
+inline bool zge64b(ZVALUE z) { return z.len > 2; }
+// Any element of the shared arrays counts, so releasing _two_, _ten_ or a zconst
+// entry by mistake is harmless too.
+inline bool zisshared(const HALF *d) {
+    return d == _zeroval_ || (uintptr_t)d - (uintptr_t)_oneval_ < sizeof(_oneval_);
+}
+inline long zhalfs(ZVALUE z) { return z.len; }
+
+// ---- core (allocation, conversions, add/sub, compare, word gcds)
+HALF *alloc(LEN n);               // room for n + 1 digits; checks abort request and MAXLEN
+LEN zchecklen(int64_t n);         // n as a digit count, or "Not enough memory" past MAXLEN
+void zrelease(ZVALUE z);
+void itoz(long i, ZVALUE *res);
+void utoz(FULL u, ZVALUE *res);
+void stoz(SFULL s, ZVALUE *res);
+long ztoi(ZVALUE z);
+FULL ztou(ZVALUE z);
+SFULL ztos(ZVALUE z);
+void zcopy(ZVALUE z, ZVALUE *res);
+void zadd(ZVALUE a, ZVALUE b, ZVALUE *res);
+void zsub(ZVALUE a, ZVALUE b, ZVALUE *res);
+void ztrim(ZVALUE *z);
+void zmuli(ZVALUE z, long n, ZVALUE *res);
+int zdivides(ZVALUE a, ZVALUE b);
+int ztest(ZVALUE z);
+int zrel(ZVALUE a, ZVALUE b);
+int zabsrel(ZVALUE a, ZVALUE b);
+int zcmp(ZVALUE a, ZVALUE b);
+FULL fullgcd(FULL a, FULL b);
+long longgcd(long a, long b);
+
+// ---- bits (bitwise on magnitudes, shifts, bit queries, popcount)
+void zor(ZVALUE a, ZVALUE b, ZVALUE *res);
+void zand(ZVALUE a, ZVALUE b, ZVALUE *res);
+void zxor(ZVALUE a, ZVALUE b, ZVALUE *res);
+void zandnot(ZVALUE a, ZVALUE b, ZVALUE *res);
+void zshift(ZVALUE z, long n, ZVALUE *res);
+void zshiftr(HALF *a, LEN len, long n);
+void zshiftl(HALF *a, LEN len, long n);
+void zbitvalue(long n, ZVALUE *res);
+long zhighbit(ZVALUE z);
+long zlowbit(ZVALUE z);
+int zisset(ZVALUE z, long n);
+int zisonebit(ZVALUE z);
+int zisallbits(ZVALUE z);
+long zpopcnt(ZVALUE z, int bitval);
+
+// ---- caller conversions and the fatal error routine
+ZVALUE convstr2z(const char *s);
+ZVALUE convhex2z(const char *s);
+char *convz2hex(ZVALUE z);        // caller frees with free()
+
+extern char velk_err_msg[MAXERROR + 1];
+extern jmp_buf velk_scanerr_jmpbuf;
+extern jmp_buf velk_matherr_jmpbuf;
+extern int velk_use_scanerr_jmpbuf;
+extern int velk_use_matherr_jmpbuf;
+
+[[noreturn]] void math_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- multiplication and squaring
+
+
+// ---- division
+
+
+// ---- Blum-Blum-Shub generator
+
+
+// ---- output channel, integer printing and parsing
+
+
+// ---- seed material
+
+
+// ---- modular arithmetic and Montgomery reduction
+
+
+// ---- integer number theory
+
+
+// ---- primes
+
+
+// ---- subtractive-100 generator
+
+
+// ---- integer powers, roots and logarithms
+
+
+} // namespace velk
