@@ -1,0 +1,470 @@
+// Primes below 2^32 and the probable-prime test, against a sieve in sampled
+// windows and against GMP.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "integer/zmath.h"
+#include "support/catch.h"
+#include "support/zgmp.h"
+
+using namespace velk;
+using namespace velktest;
+
+namespace {
+
+// Odd primes below 2^16, the base of every window sieve here.
+const std::vector<uint32_t> &baseprimes() {
+    static const std::vector<uint32_t> primes = [] {
+        std::vector<uint32_t> v;
+        std::vector<bool> comp(1u << 16);
+        for (uint32_t p = 3; p < (1u << 16); p += 2) {
+            if (comp[p])
+                continue;
+            v.push_back(p);
+            for (uint32_t m = p * p; m < (1u << 16); m += 2 * p)
+                comp[m] = true;
+        }
+        return v;
+    }();
+    return primes;
+}
+
+// isprime[i] for lo + i, lo <= n < hi <= 2^32 + 2^17.
+std::vector<bool> sievewindow(uint64_t lo, uint64_t hi) {
+    std::vector<bool> isp(hi - lo, true);
+    for (uint64_t n = lo; n < hi && n < 2; n++)
+        isp[n - lo] = false;
+    for (uint64_t n = lo + (lo & 1); n < hi; n += 2)
+        if (n != 2)
+            isp[n - lo] = false;
+    for (uint32_t p : baseprimes()) {
+        uint64_t p2 = (uint64_t)p * p;
+        if (p2 >= hi)
+            break;
+        uint64_t m = p2 > lo ? p2 : (lo + p - 1) / p * p;
+        for (; m < hi; m += p)
+            isp[m - lo] = false;
+    }
+    return isp;
+}
+
+ZVALUE zu(uint64_t v) {
+    ZVALUE z;
+    utoz(v, &z);
+    return z;
+}
+
+// Windows that cover the table edges and the ends of the 32-bit range.
+const std::vector<std::pair<uint64_t, uint64_t>> &windows() {
+    static const std::vector<std::pair<uint64_t, uint64_t>> w = {
+        {0, 70000},                                 // the map, its edge and the wheel past it
+        {262144 - 3000, 262144 + 3000},             // first block boundary
+        {1000000000 - 500, 1000000000 + 500},
+        {2147483648ULL - 500, 2147483648ULL + 500},
+        {4294967296ULL - 1500, 4294967296ULL},      // the top of the range
+    };
+    return w;
+}
+
+std::string catchmsg(void (*fn)(void *), void *arg) {
+    std::string msg;
+    EXPECT_FALSE(run_catching(fn, arg, &msg));
+    return msg;
+}
+
+} // namespace
+
+TEST(ZPrimeTables, MapAndListMatchSieve) {
+    auto isp = sievewindow(0, 65536);
+    int count = 0;
+    for (uint32_t n = 1; n < 65536; n += 2) {
+        bool bit = (pr_map[n / 16] >> ((n >> 1) & 7)) & 1;
+        ASSERT_EQ(bit, (bool)isp[n]) << n;
+        if (isp[n]) {
+            ASSERT_EQ(smallprimes[count], n);
+            count++;
+        }
+    }
+    EXPECT_EQ(count, MAP_POPCNT);
+    EXPECT_EQ(smallprimes[MAP_POPCNT], 1);
+    EXPECT_EQ(smallprimes[NXT_PFACT_VAL], 53);
+}
+
+TEST(ZPrimeTables, WheelFollowsItsRule) {
+    auto coprime = [](unsigned r) { return r % 3 && r % 5 && r % 7 && r % 11; };
+    std::vector<unsigned> residues;
+    for (unsigned r = 1; r < 2310; r += 2)
+        if (coprime(r))
+            residues.push_back(r);
+    ASSERT_EQ(residues.size(), 480u);
+    for (unsigned k = 0; k < 1155; k++) {
+        unsigned r = 2 * k + 1;
+        if (coprime(r)) {
+            unsigned rank = (unsigned)(std::lower_bound(residues.begin(), residues.end(), r) - residues.begin());
+            EXPECT_EQ(jmpindex[k], -(int)rank) << r;
+        } else {
+            unsigned next = r + 2;
+            while (!coprime(next))
+                next += 2;
+            EXPECT_EQ(jmpindex[k], (int)(next - r)) << r;
+        }
+    }
+    for (size_t i = 0; i < 480; i++) {
+        unsigned next = i + 1 < 480 ? residues[i + 1] : 2311;
+        EXPECT_EQ(jmptable[i], next - residues[i]) << i;
+    }
+    EXPECT_EQ(lastjmp, &jmptable[479]);
+    EXPECT_EQ(jmpindex[428], jmpindex[(65537 / 2) % 1155]);
+}
+
+TEST(ZPrimeTables, CountsSqrtsAndProducts) {
+    auto isp = sievewindow(0, 262144);
+    unsigned c = 0;
+    for (unsigned k = 0; k <= 256; k++) {
+        EXPECT_EQ(pixcount_low[k], c) << k;
+        for (unsigned n = 1024 * k; k < 256 && n < 1024 * (k + 1); n++)
+            c += isp[n];
+    }
+    for (unsigned x = 0; x < 256; x++)
+        EXPECT_EQ(highbit_byte[x], x < 2 ? 0 : 31 - __builtin_clz(x)) << x;
+    for (unsigned k = 0; k < 64; k++) {
+        M r, p;
+        mpz_ui_pow_ui(p, 2, k);
+        mpz_sqrt(r, p);
+        EXPECT_EQ(sqrt_pow2[k], mpz_get_ui(r)) << k;
+    }
+    for (unsigned n = 0; n <= MAX_PFACT_VAL; n++) {
+        M p;
+        mpz_primorial_ui(p, n);
+        EXPECT_EQ(pfact_table[n], mpz_get_ui(p)) << n;
+    }
+}
+
+// The block counts are generated offline; check their total and sieve a sample.
+TEST(ZPrimeTables, BlockCountsSumAndSample) {
+    long sum = 0;
+    for (unsigned short c : pixcount_block)
+        sum += c;
+    EXPECT_EQ(sum, PIX_32B);
+    std::mt19937_64 rng(5);
+    std::vector<uint64_t> blocks = {0, 1, 8191, 16383};
+    for (int i = 0; i < 4; i++)
+        blocks.push_back(rng() % 16384);
+    for (uint64_t k : blocks) {
+        auto isp = sievewindow(k << 18, (k + 1) << 18);
+        long c = 0;
+        for (bool b : isp)
+            c += b;
+        EXPECT_EQ(pixcount_block[k], c) << "block " << k;
+    }
+}
+
+TEST(ZPrime, IsPrimeMatchesSieveInWindows) {
+    for (auto [lo, hi] : windows()) {
+        auto isp = sievewindow(lo, hi);
+        for (uint64_t n = lo; n < hi; n++) {
+            Z z(zu(n));
+            ASSERT_EQ(zisprime(z), isp[n - lo] ? 1 : 0) << n;
+        }
+    }
+    // Squares of the largest table primes and their neighbours must not slip through.
+    for (uint64_t p : {65521ULL, 65519ULL, 65497ULL, 65537ULL}) {
+        for (uint64_t n : {p * p, p * p - 2, p * p + 2}) {
+            if (n >= (1ULL << 32))
+                continue;
+            Z z(zu(n));
+            M m;
+            mpz_set_ui(m, n);
+            EXPECT_EQ(zisprime(z), mpz_probab_prime_p(m, 30) ? 1 : 0) << n;
+        }
+    }
+}
+
+TEST(ZPrime, IsPrimeEdges) {
+    struct Case {
+        const char *n;
+        int want;
+    } cases[] = {
+        {"0", 0}, {"1", 0}, {"2", 1}, {"3", 1}, {"4", 0}, {"-7", 1}, {"-2", 1}, {"-1", 0},
+        {"65521", 1}, {"65537", 1}, {"65535", 0}, {"4294967291", 1}, {"4294967295", 0},
+        {"4294967296", 0},          // even: decided before the digit count
+        {"4294967297", -1}, {"-4294967297", -1}, {"18446744073709551616", 0},
+    };
+    for (auto &c : cases) {
+        M m(c.n);
+        Z z(toz(m));
+        EXPECT_EQ(zisprime(z), c.want) << c.n;
+    }
+}
+
+TEST(ZPrime, NextAndPreviousPrimeInWindows) {
+    for (auto [lo, hi] : windows()) {
+        auto isp = sievewindow(lo, hi + 400);
+        // next: walk down keeping the next prime seen; prev: walk up
+        uint64_t next = 0;
+        for (uint64_t n = hi + 399; n-- > lo;) {
+            if (n + 1 < hi + 400 && isp[n + 1 - lo])
+                next = n + 1;
+            if (n >= hi || next == 0)
+                continue;
+            Z z(zu(n));
+            FULL want = n < 2 ? 2 : (n >= MAX_SM_PRIME ? 0 : next);
+            ASSERT_EQ(znextprime(z), want) << n;
+            if (n > 2 && n < MAX_SM_PRIME) {
+                ASSERT_EQ(next_prime(n), want) << n;
+            }
+        }
+        uint64_t prev = 0;
+        for (uint64_t n = lo; n < hi; n++) {
+            Z z(zu(n));
+            if (prev != 0 || lo == 0) {
+                ASSERT_EQ(zprevprime(z), prev) << n;
+            }
+            if (isp[n - lo])
+                prev = n;
+        }
+    }
+}
+
+TEST(ZPrime, NextPrimeAgainstGmp) {
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 300; i++) {
+        uint64_t n = rng() >> (32 + rng() % 32);
+        if (n >= MAX_SM_PRIME)
+            continue;
+        M m, want;
+        mpz_set_ui(m, n);
+        mpz_nextprime(want, m);
+        Z z(zu(n));
+        EXPECT_EQ(znextprime(z), mpz_get_ui(want)) << n;
+    }
+    // next_prime is exact past the last 32-bit prime too
+    EXPECT_EQ(next_prime(MAX_SM_PRIME), 4294967311ULL);
+    EXPECT_EQ(next_prime(MAX_SM_VAL), 4294967311ULL);
+    EXPECT_EQ(next_prime(0), 3u);
+    EXPECT_EQ(next_prime(2), 3u);
+    EXPECT_EQ(next_prime(65519), 65521u);
+    EXPECT_EQ(next_prime(65521), 65537u);
+}
+
+TEST(ZPrime, NeighbourEdges) {
+    struct Case {
+        const char *n;
+        FULL next, prev;
+    } cases[] = {
+        {"0", 2, 0}, {"1", 2, 0}, {"2", 3, 0}, {"3", 5, 2}, {"4", 5, 3}, {"-10", 11, 7},
+        {"65521", 65537, 65519}, {"65522", 65537, 65521}, {"65537", 65539, 65521},
+        {"65538", 65539, 65537}, {"4294967290", 4294967291ULL, 4294967279ULL},
+        {"4294967291", 0, 4294967279ULL}, {"4294967295", 0, 4294967291ULL},
+        {"4294967296", 1, 1}, {"-18446744073709551617", 1, 1},
+    };
+    for (auto &c : cases) {
+        M m(c.n);
+        Z z(toz(m));
+        EXPECT_EQ(znextprime(z), c.next) << c.n;
+        EXPECT_EQ(zprevprime(z), c.prev) << c.n;
+    }
+}
+
+TEST(ZPrime, PixKnownValues) {
+    struct Case {
+        const char *n;
+        long want;
+    } cases[] = {
+        {"-5", 0}, {"0", 0}, {"1", 0}, {"2", 1}, {"3", 2}, {"1023", 172}, {"1024", 172},
+        {"1000", 168}, {"10000", 1229}, {"65520", 6541}, {"65521", 6542}, {"100000", 9592},
+        {"1000000", 78498}, {"10000000", 664579}, {"100000000", 5761455},
+        {"1000000000", 50847534}, {"4294967291", 203280221}, {"4294967290", 203280220},
+        {"4294967295", 203280221}, {"4294967296", -1}, {"-4294967296", 0},
+    };
+    for (auto &c : cases) {
+        M m(c.n);
+        Z z(toz(m));
+        EXPECT_EQ(zpix(z), c.want) << c.n;
+    }
+}
+
+// Differences of zpix across a window equal the sieve's count, on both sides of the
+// midpoints where the count switches from walking up to walking down.
+TEST(ZPrime, PixMatchesSieveInWindows) {
+    auto check = [](uint64_t lo, uint64_t hi, uint64_t step) {
+        auto isp = sievewindow(lo, hi + 1);
+        Z zlo(zu(lo));
+        long c = zpix(zlo);
+        for (uint64_t x = lo + 1; x <= hi; x++) {
+            c += isp[x - lo];
+            if ((x - lo) % step == 0) {
+                Z z(zu(x));
+                ASSERT_EQ(zpix(z), c) << x;
+            }
+        }
+    };
+    check(0, 70000, 1);
+    check(200 * 1024 + 400, 200 * 1024 + 700, 1);          // bit 9 flips in here
+    check((5ULL << 18) + (1 << 17) - 40, (5ULL << 18) + (1 << 17) + 40, 8);  // bit 17 flips
+    check(4294967296ULL - 300, 4294967295ULL, 1);          // the last block
+}
+
+TEST(ZPrime, SmallFactorAgainstTrialDivision) {
+    auto least = [](uint64_t n) -> uint64_t {
+        if (n % 2 == 0)
+            return 2;
+        for (uint64_t p = 3; p * p <= n; p += 2)
+            if (n % p == 0)
+                return p;
+        return n;
+    };
+    std::mt19937_64 rng(3);
+    for (int i = 0; i < 3000; i++) {
+        uint64_t n = (rng() >> (rng() % 40)) | 1;
+        if (n > (1ULL << 44))
+            n >>= 20;  // keep the reference quick
+        uint64_t lim = rng() % 3 == 0 ? rng() % 2000 : 0xffffffffULL;
+        uint64_t f = least(n);
+        uint64_t want = (f < n && f <= lim) ? f : 0;
+        if (n == 1)
+            want = 0;
+        Z z(zu(n));
+        ASSERT_EQ(smallfactor(z, lim), want) << n << " limit " << lim;
+    }
+    // a factor just past the table and one found by the wheel
+    EXPECT_EQ(smallfactor(Z(zu(65537ULL * 65539ULL)), 1ULL << 32), 65537u);
+    EXPECT_EQ(smallfactor(Z(zu(65539ULL * 4294967291ULL)), 1ULL << 32), 65539u);
+    EXPECT_EQ(smallfactor(Z(zu(65539ULL * 4294967291ULL)), 65538), 0u);
+}
+
+TEST(ZPrime, SmallFactorEdges) {
+    for (uint64_t p : {3ULL, 5ULL, 65519ULL, 65521ULL})
+        for (uint64_t lim : {0ULL, 3ULL, 100ULL, 70000ULL, 1ULL << 40})
+            EXPECT_EQ(smallfactor(Z(zu(p)), lim), 0u) << p << " " << lim;
+    EXPECT_EQ(smallfactor(Z(zu(2)), 100), 0u);
+    EXPECT_EQ(smallfactor(Z(zu(10)), 100), 2u);
+    EXPECT_EQ(smallfactor(Z(zu(10)), 1), 0u);
+    EXPECT_EQ(smallfactor(Z(zu(15)), 2), 0u);
+    EXPECT_EQ(smallfactor(Z(zu(15)), 4), 3u);   // an even limit counts as the odd below
+    EXPECT_EQ(smallfactor(Z(zu(25)), 4), 0u);
+    EXPECT_EQ(smallfactor(Z(zu(9)), 3), 3u);
+}
+
+// Numbers of three and more digits: p times a cofactor free of factors below 2^17.
+TEST(ZPrime, SmallFactorOfLongNumbers) {
+    Operands gen(9);
+    const uint64_t ps[] = {3, 101, 65519, 65521, 65537, 65539, 131071};
+    for (uint64_t p : ps) {
+        for (long digits : {3L, 10L, 200L}) {
+            M c, n;
+            gen.magnitude(c, digits);
+            mpz_setbit(c, 0);
+            while (true) {  // strip small factors from the cofactor
+                bool changed = false;
+                for (uint32_t q : baseprimes())
+                    while (mpz_divisible_ui_p(c, q)) {
+                        mpz_divexact_ui(c, c, q);
+                        changed = true;
+                    }
+                if (!changed)
+                    break;
+            }
+            for (uint64_t q = 65537; q < 140000; q += 2)
+                while (mpz_divisible_ui_p(c, q))
+                    mpz_divexact_ui(c, c, q);
+            if (mpz_cmp_ui(c.v, 1) == 0)
+                continue;
+            mpz_mul_ui(n, c, p);
+            if (rand() & 1)
+                mpz_neg(n, n);
+            Z z(toz(n));
+            if (mpz_size(n) < 3)
+                continue;
+            EXPECT_EQ(smallfactor(z, 140000), p) << p << " " << digits;
+            EXPECT_EQ(smallfactor(z, p - 1), 0u) << p << " " << digits;
+            Z f, lim(zu(p));
+            EXPECT_EQ(zfactor(z, lim, f.out()), 1);
+            EXPECT_EQ(ztou(f), p);
+        }
+    }
+}
+
+TEST(ZPrime, FactorResultCodes) {
+    Z f;
+    EXPECT_EQ(zfactor(Z(zu(91)), Z(zu(100)), f.out()), 1);
+    EXPECT_EQ(ztou(f), 7u);
+    EXPECT_EQ(zfactor(Z(zu(91)), Z(zu(5)), nullptr), 0);
+    EXPECT_EQ(zfactor(Z(zu(13)), Z(zu(100)), nullptr), 0);
+    EXPECT_EQ(zfactor(Z(zu(91)), Z(zu(1ULL << 32)), nullptr), -1);
+    M neg("-100");
+    EXPECT_EQ(zfactor(Z(zu(91)), Z(toz(neg)), nullptr), 0);
+}
+
+TEST(ZPrime, PfactAgainstGmp) {
+    for (uint64_t n : {0ULL, 1ULL, 2ULL, 13ULL, 52ULL, 53ULL, 54ULL, 1000ULL, 65536ULL, 65537ULL,
+                       65538ULL, 80000ULL, 300007ULL}) {
+        Z r;
+        zpfact(Z(zu(n)), r.out());
+        M want;
+        mpz_primorial_ui(want, n);
+        M got = tompz(r);
+        ASSERT_TRUE(zvalid(r));
+        EXPECT_EQ(mpz_cmp(got, want), 0) << n;
+    }
+    Z a, b;
+    zpfact(Z(zu(52)), a.out());
+    zpfact(Z(zu(53)), b.out());
+    EXPECT_EQ(ztou(a), 614889782588491410ULL);
+    M ma = tompz(a), mb = tompz(b);
+    mpz_mul_ui(ma, ma, 53);
+    EXPECT_EQ(mpz_cmp(ma, mb), 0);
+}
+
+TEST(ZPrime, LcmfactAgainstGmp) {
+    M want;
+    mpz_set_ui(want, 1);
+    uint64_t n = 1;
+    for (uint64_t stop : {1ULL, 2ULL, 10ULL, 64ULL, 1000ULL, 65536ULL, 65600ULL, 70000ULL}) {
+        for (; n <= stop; n++)
+            mpz_lcm_ui(want, want, n);
+        Z r;
+        zlcmfact(Z(zu(stop)), r.out());
+        M got = tompz(r);
+        EXPECT_EQ(mpz_cmp(got, want), 0) << stop;
+    }
+    Z r;
+    zlcmfact(Z(zu(10)), r.out());
+    EXPECT_EQ(ztou(r), 2520u);
+}
+
+TEST(ZPrime, ProductRefusals) {
+    struct Case {
+        const char *n;
+        void (*fn)(ZVALUE, ZVALUE *);
+        const char *msg;
+    } cases[] = {
+        {"-1", zpfact, "Negative argument for factorial"},
+        {"16777216", zpfact, "Very large factorial"},
+        {"4294967296", zpfact, "Very large factorial"},
+        {"0", zlcmfact, "Non-positive argument for lcmfact"},
+        {"-4294967296", zlcmfact, "Non-positive argument for lcmfact"},
+        {"16777216", zlcmfact, "Very large lcmfact"},
+    };
+    for (auto &c : cases) {
+        struct Arg {
+            ZVALUE n;
+            void (*fn)(ZVALUE, ZVALUE *);
+        };
+        M m(c.n);
+        Z z(toz(m));
+        Arg a{z, c.fn};
+        EXPECT_EQ(catchmsg([](void *p) {
+                      auto *a = (Arg *)p;
+                      ZVALUE r;
+                      a->fn(a->n, &r);
+                      zrelease(r);
+                  }, &a),
+                  c.msg)
+            << c.n;
+    }
+}
