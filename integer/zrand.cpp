@@ -188,6 +188,13 @@ int randcmp(const RAND *a, const RAND *b) {
            memcmp(a->shuffle, b->shuffle, sizeof(a->shuffle)) != 0;
 }
 
+// A state prints as a fixed text whatever it holds and whatever the flags.
+void randprint(const RAND *state, int flags) {
+    (void)state;
+    (void)flags;
+    math_str("RAND state");
+}
+
 // Copies the top min(count, cur->want) bits of word to the cursor, moving it down.
 int randbitcopy(RANDBITCURSOR *cur, FULL word, int count) {
     int n = count < cur->want ? count : (int)cur->want;

@@ -585,3 +585,13 @@ TEST(ZRand, SkipReportPositions) {
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), SKIPMSG);
 }
+
+TEST(ZRand, PrintsThroughTheOutputChannel) {
+    math_divert();
+    randprint(&init_randstate, 0);
+    RAND blank{};
+    randprint(&blank, 1);
+    char *text = math_undivert();
+    EXPECT_STREQ(text, "RAND stateRAND state");
+    free(text);
+}
