@@ -345,6 +345,7 @@ RAND *zsetrand(const RAND *state);
 RAND *randcopy(const RAND *state);
 void randfree(RAND *state);
 int randcmp(const RAND *a, const RAND *b);    // TRUE when they differ
+void randprint(const RAND *state, int flags); // through the output channel
 void zrand(long count, ZVALUE *res);
 void zrandskip(long count);
 void zrandrange(ZVALUE low, ZVALUE beyond, ZVALUE *res);

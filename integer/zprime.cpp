@@ -417,6 +417,50 @@ int zfactor(ZVALUE n, ZVALUE limit, ZVALUE *res) {
     return 1;
 }
 
+// The smallest prime factor of |z| among the first count primes (2 being the first)
+// and not above the search limit (about sqrt|z|, at most 4294967290), else 1.
+FULL zlfactor(ZVALUE z, long count) {
+    if (count <= 0)
+        return 1;
+    if (z.len == 1 && z.digits[0] <= 2)
+        return 1;
+    if (ziseven(z))
+        return 2;
+    if (count == 1)
+        return 1;
+    constexpr FULL CAP = MAX_SM_PRIME - 1;
+    FULL n = CAP;
+    if (z.len == 1) {
+        n = fsqrt(z.digits[0]);
+    } else if (z.len == 2) {
+        ZVALUE r;
+        zsqrt(ZVALUE{z.digits, z.len, 0}, &r, 1);  // rounded up
+        n = ztou(r);
+        zrelease(r);
+        if (n > CAP)
+            n = CAP;
+    }
+    FULL f = z.len <= 2 ? low64(z) : 0;
+    auto divides = [&](FULL p) { return z.len <= 2 ? f % p == 0 : wordfactor(z, p); };
+    long tried = 1;  // the prime 2
+    FULL top = n < MAX_MAP_PRIME - 1 ? n : MAX_MAP_PRIME - 1;
+    for (const unsigned short *p = smallprimes.data(); *p != 1 && *p <= top; p++) {
+        if (tried++ == count)
+            return 1;
+        if (divides(*p))
+            return *p;
+    }
+    if (n < MAX_MAP_PRIME)
+        return 1;
+    for (FULL p = MAX_MAP_PRIME; p <= n; p = next_prime(p)) {
+        if (tried++ == count)
+            return 1;
+        if (divides(p))
+            return p;
+    }
+    return 1;
+}
+
 // ---- products of primes
 
 // Gathers factors into a machine word and multiplies into *r once the word is full,

@@ -468,3 +468,52 @@ TEST(ZPrime, ProductRefusals) {
             << c.n;
     }
 }
+
+// The answer is the least prime factor p when it is among the first count primes
+// and not above the search limit (about the square root); else 1.
+TEST(ZPrime, LfactorCountsPrimes) {
+    auto isp = sievewindow(0, 1 << 20);
+    std::vector<long> pi(1 << 20);
+    for (size_t i = 1; i < pi.size(); i++)
+        pi[i] = pi[i - 1] + isp[i];
+    struct Case {
+        const char *cofactor;  // multiplied by p; a prime above p or 1
+        uint64_t p;
+    } cases[] = {
+        {"1", 3}, {"3", 3}, {"101", 97}, {"65537", 65521}, {"65539", 65537}, {"1000003", 100003},
+        {"4294967291", 65537}, {"18446744073709551557", 131071},
+        {"340282366920938463463374607431768211297", 3},
+        {"340282366920938463463374607431768211297", 65521},
+        {"340282366920938463463374607431768211297", 70001},
+    };
+    for (auto &c : cases) {
+        M n(c.cofactor);
+        mpz_mul_ui(n, n, c.p);
+        ASSERT_TRUE(isp[c.p]) << c.p;
+        long k = pi[c.p];
+        bool composite = mpz_cmp_ui(n.v, c.p) != 0;
+        for (int neg = 0; neg < 2; neg++) {
+            if (neg)
+                mpz_neg(n, n);
+            Z z(toz(n));
+            for (long count : {k - 1, k, k + 1, k + 1000, 203280221L}) {
+                FULL want = (composite && count >= k) ? c.p : 1;
+                EXPECT_EQ(zlfactor(z, count), want) << c.cofactor << " * " << c.p << " count " << count;
+            }
+        }
+    }
+    struct Edge {
+        const char *n;
+        long count;
+        FULL want;
+    } edges[] = {
+        {"15", 0, 1}, {"15", -3, 1}, {"2", 5, 1}, {"-2", 5, 1}, {"0", 5, 1}, {"1", 5, 1},
+        {"10", 1, 2}, {"-4", 9, 2}, {"15", 1, 1}, {"15", 2, 3}, {"9", 2, 3}, {"25", 2, 1},
+        {"25", 3, 5}, {"4294967291", 300000, 1}, {"4294967297", 116, 641}, {"4294967297", 115, 1},
+    };
+    for (auto &e : edges) {
+        M m(e.n);
+        Z z(toz(m));
+        EXPECT_EQ(zlfactor(z, e.count), e.want) << e.n << " count " << e.count;
+    }
+}
