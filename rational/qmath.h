@@ -191,6 +191,11 @@ void freeredcdata(void);
 int qcmpmod(NUMBER *a, NUMBER *b, NUMBER *c);
 
 // ---- Bernoulli, Euler and Catalan numbers (rational/qbern.cpp); null: no result
+extern NUMBER **bern_table;   // entry i holds B(2i + 2), one link each
+extern long bern_count;
+extern long bern_alloc;       // a multiple of 64
+extern NUMBER **euler_table;  // entry i holds E(2i + 2), one link each
+extern long euler_count;
 NUMBER *qbern(ZVALUE n);
 void qfreebern(void);
 NUMBER *qeuler(ZVALUE n);
