@@ -196,6 +196,10 @@ void atoz(const char *s, ZVALUE *res);
 
 
 // ---- seed material
+struct NUMBER;
+// A 64-bit FNV-1 hash of a snapshot of process and system state, as a new
+// non-negative integer rational (rational/qmath.h); the caller releases it.
+NUMBER *entropy_seed(void);
 
 
 // ---- modular arithmetic and Montgomery reduction
