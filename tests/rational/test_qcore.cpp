@@ -428,3 +428,27 @@ TEST(QCore, ReleaseBelowZeroAndStaticsAreRefused) {
     EXPECT_NE(q, &_qthree_);
     qrelease(q);
 }
+
+TEST(QCore, ShowNumbersListsConstantsAndLiveRecords) {
+    math_outinit();
+    NUMBER *live = toq("-12345/7");
+    long index = -1;
+    for (long i = 0; i < numblockcount; i++)
+        if (live >= numblocks[i] && live < numblocks[i] + NNALLOC)
+            index = QCONSTCOUNT + i * NNALLOC + (live - numblocks[i]);
+    ASSERT_GE(index, QCONSTCOUNT);
+    testing::internal::CaptureStdout();
+    shownumbers();
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    qrelease(live);
+    EXPECT_EQ(out.rfind("Index  Links  Digits\t       Value\n-----  -----  ------\t       -----\n", 0), 0u);
+    EXPECT_NE(out.find("     0     " + std::to_string(_qzero_.links) + "  (1)              0\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("     8     " + std::to_string(_qneghalf_.links) + "  (1/1)            -1/2\n"),
+              std::string::npos) << out;
+    char line[64];
+    snprintf(line, sizeof line, "%6ld  %4ld  (5/1)            -12345/7\n", index, 1L);
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_NE(out.find("\nNumber: "), std::string::npos);
+}
