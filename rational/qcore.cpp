@@ -542,23 +542,20 @@ NUMBER *qdivi(NUMBER *a, long n) {
     return qmake(num, den);
 }
 
-// Shift of a field by a count that may come from outside: refused before it can
-// wrap the digit count.
-static void zshiftchecked(ZVALUE z, FULL k, bool left, ZVALUE *res) {
-    if (k == 0) {
-        zcopy(z, res);
-        return;
-    }
-    if (left) {
+// Shifts of fields by counts that may come from outside are checked before
+// anything is allocated, so a refusal leaves nothing behind.
+static void checkleft(ZVALUE z, FULL k) {
+    if (k)
         checkbits(k + (FULL)zhighbit(z));
-        zshift(z, (long)k, res);
-    } else {
-        if (k >= (FULL)32 * (FULL)z.len) {
-            *res = _zero_;
-            return;
-        }
-        zshift(z, -(long)k, res);
-    }
+}
+
+static void zshiftfield(ZVALUE z, FULL k, bool left, ZVALUE *res) {
+    if (k == 0)
+        zcopy(z, res);
+    else if (!left && k >= (FULL)32 * (FULL)z.len)
+        *res = _zero_;
+    else
+        zshift(z, left ? (long)k : -(long)k, res);
 }
 
 NUMBER *qscale(NUMBER *a, long n) {
@@ -568,12 +565,14 @@ NUMBER *qscale(NUMBER *a, long n) {
     ZVALUE num, den;
     if (n > 0) {
         FULL m = std::min(k, (FULL)zlowbit(a->den));
-        zshiftchecked(a->den, m, false, &den);
-        zshiftchecked(a->num, k - m, true, &num);
+        checkleft(a->num, k - m);
+        zshiftfield(a->den, m, false, &den);
+        zshiftfield(a->num, k - m, true, &num);
     } else {
         FULL m = std::min(k, (FULL)zlowbit(a->num));
-        zshiftchecked(a->num, m, false, &num);
-        zshiftchecked(a->den, k - m, true, &den);
+        checkleft(a->den, k - m);
+        zshiftfield(a->num, m, false, &num);
+        zshiftfield(a->den, k - m, true, &den);
     }
     return qmake(num, den);
 }
@@ -584,7 +583,9 @@ NUMBER *qshift(NUMBER *a, long n) {
     if (qiszero(a) || n == 0)
         return qretain(a);
     ZVALUE num;
-    zshiftchecked(a->num, ulabs(n), n > 0, &num);
+    if (n > 0)
+        checkleft(a->num, ulabs(n));
+    zshiftfield(a->num, ulabs(n), n > 0, &num);
     if (n < 0 && !ziszero(num))
         num.sign = a->num.sign;
     return qmakeint(num);

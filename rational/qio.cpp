@@ -409,16 +409,20 @@ NUMBER *str2q(const char *s) {
                 expo = -expo;
         }
     }
+    // Refused before anything is allocated.
+    FULL expmag = expo < 0 ? FULL(0) - (FULL)expo : (FULL)expo;
+    if (places)
+        qchecktenpow((FULL)places);
+    if (expmag)
+        qchecktenpow(expmag);
     ZVALUE num, den = _one_;
     atozn(start, (size_t)(end - start), &num);
     if (ziszero(num)) {
         zrelease(num);
         return qretain(&_qzero_);
     }
-    if (places) {
-        qchecktenpow((FULL)places);
+    if (places)
         ztenpow(places, &den);
-    }
     if (*p == '/') {
         ZVALUE d, t;
         atoz(p + 1, &d);
@@ -437,10 +441,8 @@ NUMBER *str2q(const char *s) {
         }
     }
     if (expo) {
-        FULL k = expo < 0 ? FULL(0) - (FULL)expo : (FULL)expo;
         ZVALUE pw, t;
-        qchecktenpow(k);
-        ztenpow((long)k, &pw);
+        ztenpow((long)expmag, &pw);
         ZVALUE *side = expo < 0 ? &den : &num;
         zmul(*side, pw, &t);
         zrelease(pw);
