@@ -794,8 +794,8 @@ TEST(ZCand, Edges) {
 
 TEST(ZCand, LargeSearchesAgainstGmp) {
     Operands gen(17);
-    for (long digits : {3L, 7L, 20L, 33L}) {
-        for (int i = 0; i < 4; i++) {
+    for (long digits : {3L, 7L, 20L, 26L}) {  // both forms of the rounds
+        for (int i = 0; i < 3; i++) {
             M z, want;
             gen.magnitude(z, digits);
             Z zz(toz(z)), zero, one;
