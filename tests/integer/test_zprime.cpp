@@ -10,6 +10,7 @@
 #include "integer/zmath.h"
 #include "support/catch.h"
 #include "support/zgmp.h"
+#include "values/config.h"
 
 using namespace velk;
 using namespace velktest;
@@ -515,5 +516,331 @@ TEST(ZPrime, LfactorCountsPrimes) {
         M m(e.n);
         Z z(toz(m));
         EXPECT_EQ(zlfactor(z, e.count), e.want) << e.n << " count " << e.count;
+    }
+}
+
+// ---- the probable-prime test and the candidate searches
+
+namespace {
+
+// Runs the body with the Montgomery threshold set, so either form of the rounds
+// can be chosen for any size.
+struct Redc2 {
+    CONFIG cfg;
+    CONFIG *saved;
+    explicit Redc2(int redc2) : cfg(newstd), saved(conf) {
+        cfg.redc2 = redc2;
+        conf = &cfg;
+    }
+    ~Redc2() { conf = saved; }
+};
+
+int ptest(mpz_srcptr n, long count, long skip) {
+    Z z(toz(n)), s;
+    itoz(skip, s.out());
+    return zptest(z, count, s);
+}
+
+int ptest(const char *n, long count, const char *skip) {
+    M mn(n), ms(skip);
+    Z z(toz(mn)), s(toz(ms));
+    return zptest(z, count, s);
+}
+
+} // namespace
+
+TEST(ZPtest, SmallCasesAndTrialDivision) {
+    struct Case {
+        const char *n;
+        long count;
+        const char *skip;
+        int want;
+    } cases[] = {
+        {"0", 5, "1", FALSE}, {"1", 5, "1", FALSE}, {"-1", 5, "1", FALSE}, {"2", 5, "1", TRUE},
+        {"-2", 5, "1", TRUE}, {"3", 0, "1", TRUE}, {"4", 5, "1", FALSE}, {"-7", 1, "1", TRUE},
+        {"25", 1, "7", FALSE},          // one digit: answered exactly
+        {"25", -1, "7", TRUE},          // negative count: no sieve, and 7 is a liar for 25
+        {"9", -1, "1", FALSE},
+        {"7", -20, "1", TRUE},          // the prime bases stop before reaching 7
+        {"4294967291", 1, "1", TRUE},
+        // two digits and more: a factor up to 101 decides; count 0 trusts the rest
+        {"18446744073709551617", 0, "1", TRUE},   // 2^64 + 1 = 274177 * 67280421310721
+        {"18446744073709551617", 1, "1", TRUE},   // a strong pseudoprime to base 2
+        {"18446744073709551617", 2, "1", FALSE},  // that base 3 exposes
+        {"36893488147419103233", 0, "1", FALSE},  // 2^65 + 1, divisible by 3
+    };
+    for (auto &c : cases)
+        for (int redc2 : {1, 25, 1000}) {
+            Redc2 r(redc2);
+            EXPECT_EQ(ptest(c.n, c.count, c.skip), c.want) << c.n << " " << c.count << " redc2 " << redc2;
+        }
+}
+
+// A strong pseudoprime to every prime base up to 31 that 37 exposes.
+TEST(ZPtest, StrongPseudoprimeToBasesBelow37) {
+    const char *n = "3825123056546413051";
+    for (int redc2 : {1, 1000}) {
+        Redc2 r(redc2);
+        EXPECT_EQ(ptest(n, 11, "1"), TRUE) << redc2;   // 2, 3, ..., 31
+        EXPECT_EQ(ptest(n, 12, "1"), FALSE) << redc2;  // ... and 37
+        EXPECT_EQ(ptest(n, 1, "31"), TRUE) << redc2;
+        EXPECT_EQ(ptest(n, 1, "37"), FALSE) << redc2;
+        EXPECT_EQ(ptest(n, 7, "31"), FALSE) << redc2;  // 31, 32, ..., 37
+        EXPECT_EQ(ptest(n, 20, "0"), FALSE) << redc2;  // random bases
+    }
+}
+
+TEST(ZPtest, AgreesWithGmp) {
+    Operands gen(21);
+    for (long digits : {2L, 3L, 8L, 24L, 25L, 40L}) {
+        for (int i = 0; i < 2; i++) {
+            M n, p;
+            gen.magnitude(n, digits);
+            mpz_setbit(n, 0);
+            mpz_nextprime(p, n);
+            for (long skip : {0L, 1L, 12345L}) {
+                EXPECT_EQ(ptest(p, 5, skip), TRUE) << digits << " skip " << skip;
+                int want = mpz_probab_prime_p(n, 25) ? TRUE : FALSE;
+                EXPECT_EQ(ptest(n, 5, skip), want) << digits << " skip " << skip;
+            }
+            // products of two primes dodge the trial division
+            M q, pq;
+            mpz_nextprime(q, p);
+            mpz_mul(pq, p, q);
+            EXPECT_EQ(ptest(pq, 2, 0), FALSE) << digits;
+            EXPECT_EQ(ptest(pq, 2, 1), FALSE) << digits;
+        }
+    }
+}
+
+// A base that is a multiple of the number says nothing about it: such a round must
+// not turn a prime into a composite.
+TEST(ZPtest, BaseThatIsAMultipleCountsAsPassed) {
+    Operands gen(4);
+    for (long digits : {2L, 10L, 30L}) {
+        M n, p, twop, pm1;
+        gen.magnitude(n, digits);
+        mpz_nextprime(p, n);
+        mpz_mul_ui(twop, p, 2);
+        mpz_sub_ui(pm1, p, 1);
+        char *ps = mpz_get_str(nullptr, 10, p), *twops = mpz_get_str(nullptr, 10, twop),
+             *pm1s = mpz_get_str(nullptr, 10, pm1);
+        for (int redc2 : {1, 1000}) {
+            Redc2 r(redc2);
+            EXPECT_EQ(ptest(ps, 1, ps), TRUE) << digits;     // base p
+            EXPECT_EQ(ptest(ps, 3, twops), TRUE) << digits;  // bases 2p, 2p+1, 2p+2
+            EXPECT_EQ(ptest(ps, 3, pm1s), TRUE) << digits;   // p-1, then p, then p+1
+        }
+        free(ps);
+        free(twops);
+        free(pm1s);
+    }
+}
+
+TEST(ZPtest, RandomBasesComeFromTheGenerator) {
+    M p("170141183460469231731687303715884105727");  // 2^127 - 1
+    for (int redc2 : {1, 1000}) {
+        Redc2 r(redc2);
+        RAND *before = randcopy(&randstate);
+        EXPECT_EQ(ptest(p, 3, 1), TRUE);
+        EXPECT_EQ(randcmp(before, &randstate), FALSE);
+        EXPECT_EQ(ptest(p, 3, 0), TRUE);
+        EXPECT_EQ(randcmp(before, &randstate), TRUE);
+        randfree(before);
+    }
+}
+
+TEST(ZPtest, MontgomeryRoundsMatchPlainOnes) {
+    Operands gen(8);
+    for (int i = 0; i < 20; i++) {
+        M n;
+        gen.magnitude(n, 1 + gen.below(12));
+        mpz_setbit(n, 0);
+        if (mpz_cmp_ui(n.v, 3) <= 0)
+            continue;
+        for (long skip : {1L, 77L, -5L}) {
+            Z z(toz(n)), s;
+            itoz(skip, s.out());
+            int viaredc = zredcptest(z, 6, s);
+            Redc2 r(1);
+            EXPECT_EQ(zptest(z, -6, s), viaredc) << i << " skip " << skip;
+        }
+    }
+}
+
+namespace {
+
+struct CandCase {
+    long z, res, mod;
+};
+
+bool smallprime(long n) {
+    static const std::vector<bool> isp = sievewindow(0, 1 << 16);
+    return isp[n < 0 ? -n : n];
+}
+
+// The reference searches, over exact primality of the magnitude.
+bool refnext(long z, long res, long mod, long *out) {
+    long m = mod < 0 ? -mod : mod;
+    auto isp = smallprime;
+    if (m == 0) {
+        if (res > z && isp(res)) {
+            *out = res;
+            return true;
+        }
+        return false;
+    }
+    for (long n = z + 1; n < z + 2000; n++)  // ample for these moduli
+        if ((((n - res) % m) + m) % m == 0 && isp(n)) {
+            *out = n;
+            return true;
+        }
+    return false;
+}
+
+bool refprev(long z, long res, long mod, long *out) {
+    long m = mod < 0 ? -mod : mod;
+    auto isp = smallprime;
+    if (m == 0) {
+        if (res > 0 && res < z && isp(res)) {
+            *out = res;
+            return true;
+        }
+        return false;
+    }
+    for (long n = z - 1; n >= 0; n--)
+        if ((((n - res) % m) + m) % m == 0 && isp(n)) {
+            *out = n;
+            return true;
+        }
+    return false;
+}
+
+int cand(bool next, long z, long count, long skip, long res, long mod, long *out) {
+    Z zz, zs, zr, zm, c;
+    itoz(z, zz.out());
+    itoz(skip, zs.out());
+    itoz(res, zr.out());
+    itoz(mod, zm.out());
+    ZVALUE got;
+    int found = next ? znextcand(zz, count, zs, zr, zm, &got) : zprevcand(zz, count, zs, zr, zm, &got);
+    if (found) {
+        *out = ztoi(got);
+        zrelease(got);
+    }
+    return found;
+}
+
+} // namespace
+
+// Every small start, class and modulus (negative moduli name the same classes).
+TEST(ZCand, SmallSearchesMatchReference) {
+    for (long mod : {0L, 1L, 2L, 3L, 4L, 6L, 7L, 10L, 30L, -4L, -7L}) {
+        long m = mod < 0 ? -mod : mod;
+        for (long res = -2; res < (m ? m + 2 : 40); res++) {
+            for (long z = 0; z < 130; z++) {
+                long want, got;
+                bool wf = refnext(z, res, mod, &want);
+                int gf = cand(true, z, 1, 1, res, mod, &got);
+                ASSERT_EQ(gf, wf ? TRUE : FALSE) << "next " << z << " " << res << " mod " << mod;
+                if (wf) {
+                    ASSERT_EQ(got, want) << "next " << z << " " << res << " mod " << mod;
+                }
+                wf = refprev(z, res, mod, &want);
+                gf = cand(false, z, 1, 1, res, mod, &got);
+                ASSERT_EQ(gf, wf ? TRUE : FALSE) << "prev " << z << " " << res << " mod " << mod;
+                if (wf) {
+                    ASSERT_EQ(got, want) << "prev " << z << " " << res << " mod " << mod;
+                }
+            }
+        }
+    }
+}
+
+TEST(ZCand, Edges) {
+    struct Case {
+        bool next;
+        long z, res, mod;
+        int found;
+        long want;
+    } cases[] = {
+        {false, 5, 0, 7, FALSE, 0},    // the modulus 7 is not below 5
+        {false, 8, 0, 7, TRUE, 7},
+        {false, 7, 0, 7, FALSE, 0},
+        {true, 10, 1, -4, TRUE, 13},   // a negative modulus walks upward all the same
+        {false, 20, 1, -4, TRUE, 17},
+        {false, 16, 2, 7, TRUE, 2},    // found only as the even member skipped over
+        {true, 0, 0, 1, TRUE, 2},
+        {true, 1, 0, 1, TRUE, 2},
+        {false, 2, 0, 1, FALSE, 0},
+        {false, 3, 0, 1, TRUE, 2},
+        {true, 10, 4, 6, FALSE, 0},
+        {false, 100, 3, 6, TRUE, 3},
+        {true, 10, 13, 0, TRUE, 13},
+        {true, 13, 13, 0, FALSE, 0},
+        {true, 10, 12, 0, FALSE, 0},
+        {false, 10, 7, 0, TRUE, 7},
+        {false, 7, 7, 0, FALSE, 0},
+    };
+    for (auto &c : cases) {
+        long got = -1;
+        int found = cand(c.next, c.z, 1, 1, c.res, c.mod, &got);
+        EXPECT_EQ(found, c.found) << (c.next ? "next " : "prev ") << c.z << " " << c.res << " " << c.mod;
+        if (found && c.found) {
+            EXPECT_EQ(got, c.want) << (c.next ? "next " : "prev ") << c.z << " " << c.res << " " << c.mod;
+        }
+    }
+}
+
+TEST(ZCand, LargeSearchesAgainstGmp) {
+    Operands gen(17);
+    for (long digits : {3L, 7L, 20L, 26L}) {  // both forms of the rounds
+        for (int i = 0; i < 3; i++) {
+            M z, want;
+            gen.magnitude(z, digits);
+            Z zz(toz(z)), zero, one;
+            itoz(0, zero.out());
+            itoz(1, one.out());
+            ZVALUE got;
+            ASSERT_EQ(znextcand(zz, 10, zero, zero, one, &got), TRUE);
+            mpz_nextprime(want, z);
+            M g = tompz(got);
+            EXPECT_EQ(mpz_cmp(g, want), 0) << digits;
+            zrelease(got);
+
+            // a class with a random modulus, both ways
+            long mod = 2 + gen.below(5000), res = gen.below(mod);
+            M mm, step;
+            mpz_set_si(mm, mod);
+            Z zm(toz(mm)), zr;
+            itoz(res, zr.out());
+            for (int next = 0; next < 2; next++) {
+                M c, r;
+                mpz_sub_ui(c, z, (unsigned long)res);
+                mpz_fdiv_r(r, c, mm);
+                if (next) {
+                    mpz_sub(c, mm, r);
+                    mpz_add(c, z, c);  // first member above z
+                } else {
+                    mpz_sub(c, z, mpz_sgn(r.v) ? r : mm);  // last member below z
+                }
+                M g2;
+                mpz_gcd(g2, c, mm);
+                bool expectfound = mpz_cmp_ui(g2.v, 1) == 0;
+                while (expectfound && !mpz_probab_prime_p(c, 25)) {
+                    if (next)
+                        mpz_add(c, c, mm);
+                    else
+                        mpz_sub(c, c, mm);
+                }
+                int found = next ? znextcand(zz, 10, one, zr, zm, &got) : zprevcand(zz, 10, one, zr, zm, &got);
+                ASSERT_EQ(found, expectfound ? TRUE : FALSE) << digits << " mod " << mod;
+                if (found) {
+                    M g3 = tompz(got);
+                    EXPECT_EQ(mpz_cmp(g3, c), 0) << digits << " mod " << mod << " res " << res;
+                    zrelease(got);
+                }
+            }
+        }
     }
 }
