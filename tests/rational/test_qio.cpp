@@ -138,6 +138,22 @@ TEST(QPrint, ConfiguredModeTildeFullzeroAndSecondary) {
         uc.c.fullzero = r.fullzero;
         EXPECT_EQ(printed(r.value, 0, 20), r.want) << r.value << " mode " << r.mode;
     }
+    // float-auto reads display, not the digit argument
+    struct DisplayRow {
+        const char *value;
+        int display;
+        const char *want;
+    };
+    static const DisplayRow drows[] = {
+        {"12345", 3, "~1.23e4"}, {"1/3", 3, "~0.333"}, {"-1/3", 1, "~-0.3"},
+        {"5", 0, "5"},           {"25", 0, "~2e1"},    {"-1/30000", 3, "~-3.33e-5"},
+    };
+    for (auto &r : drows) {
+        UseConfig uc(newstd);
+        uc.c.mode = MODE_REAL_AUTO;
+        uc.c.display = r.display;
+        EXPECT_EQ(printed(r.value, 0, 99), r.want) << r.value << " display " << r.display;
+    }
     EXPECT_EQ(fatal([](void *) {
                   UseConfig uc(newstd);
                   uc.c.mode = 12;
