@@ -748,3 +748,42 @@ TEST(Redc, DecodeOfWholeMultiplesOfR) {
         zredcfree(rp);
     }
 }
+
+TEST(LargeOperands, PowersModuloLongModuli) {
+    // Long moduli under each reduction: reciprocal, REDC (odd) or division (even),
+    // and division.
+    const Thresholds three[] = {{20, 25}, {1000, 1000}, {1000, 2}};
+    Operands gen(62);
+    M e("0x123456789abcdef0fedcba98765432108");
+    Z ze(toz(e));
+    for (long L : {255L, 256L, 300L})
+        for (int odd = 0; odd < 2; odd++) {
+            M m, z, want;
+            modulus(gen, m, L, odd);
+            gen.operand(z, L + 3);
+            mpz_powm(want, z, e, m);
+            Z zm(toz(m)), zz(toz(z));
+            for (auto s : three) {
+                WithThresholds t(s.pow2, s.redc2);
+                Z r;
+                zpowermod(zz, ze, zm, r.out());
+                expect_eq(r, want, "zpowermod, L=" + std::to_string(L) +
+                                       " pow2=" + std::to_string(s.pow2) +
+                                       " redc2=" + std::to_string(s.redc2));
+            }
+            if (odd) {
+                REDC *rp = zredcalloc(zm);
+                for (auto s : three) {
+                    WithThresholds t(s.pow2, s.redc2);
+                    Z r;
+                    zredcpower(rp, zz, ze, r.out());
+                    M x;
+                    fromredc(x, z, m, L);
+                    mpz_powm(x, x, e, m);
+                    toredc(want, x, m, L);
+                    expect_eq(r, want, "zredcpower, L=" + std::to_string(L));
+                }
+                zredcfree(rp);
+            }
+        }
+}
