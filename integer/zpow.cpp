@@ -77,9 +77,9 @@ void zpowlong(ZVALUE z, long e, ZVALUE *res) {
 }
 
 void makepower10cache() {
-    SFULL p = 1;
-    for (int i = 0; i < 19; i++, p *= 10)
-        power10cache[i] = p;
+    power10cache[0] = 1;
+    for (int i = 1; i < 19; i++)
+        power10cache[i] = power10cache[i - 1] * 10;
     power10count = 19;
 }
 
