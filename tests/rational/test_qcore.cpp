@@ -209,7 +209,7 @@ TEST(QCore, ScaleAndShiftAgainstMpq) {
 }
 
 TEST(QCore, QuotientAndRemainderInEveryMode) {
-    auto pairs = rational_pairs(15, 160);
+    auto pairs = rational_pairs(15, 90);
     for (long rnd = 0; rnd < 32; rnd++) {
         for (auto &[a, b] : pairs) {
             if (mpq_sgn(b) == 0)

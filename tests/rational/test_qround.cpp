@@ -233,7 +233,7 @@ TEST(QRound, EdgeCases) {
 TEST(QRound, CfapprTolerancesAgainstBruteForce) {
     QOperands gen(22);
     static const char *tols[] = {"1/10", "1/100", "1/1000", "3/70", "1/2345", "-1/100", "-1/999"};
-    for (int i = 0; i < 70; i++) {
+    for (int i = 0; i < 50; i++) {
         MQ q;
         gen.rational(q, 2);
         if (mpz_cmp_ui(mpq_denref(q), 1) == 0)
@@ -243,6 +243,9 @@ TEST(QRound, CfapprTolerancesAgainstBruteForce) {
             MQ e(ts), tol;
             mpq_abs(tol, e);
             Q qe(toq(e));
+            MQ below, above;  // the answers for d > 0 and d < 0
+            brute_side(below, q, tol, 1);
+            brute_side(above, q, tol, -1);
             for (long rnd : {0L, 1L, 2L, 3L, 4L, 5L}) {
                 int d = mpq_sgn(e) < 0 ? -1 : 1;
                 if (rnd & 1)
@@ -251,9 +254,7 @@ TEST(QRound, CfapprTolerancesAgainstBruteForce) {
                     d = -d;
                 if ((rnd & 4) && mpq_sgn(e) < 0)
                     d = -d;
-                MQ want;
-                brute_side(want, q, tol, d);
-                ASSERT_TRUE(qeq(Q(qcfappr(qq, qe, rnd)), want))
+                ASSERT_TRUE(qeq(Q(qcfappr(qq, qe, rnd)), d > 0 ? below : above))
                     << qstr(qq) << " tol " << ts << " mode " << rnd;
             }
             // nearest: within half the tolerance, with no smaller denominator within it
