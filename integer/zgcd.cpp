@@ -328,10 +328,11 @@ int zrelprime(ZVALUE a, ZVALUE b) {
         return TRUE;
     ZVALUE ma = a, mb = b;
     ma.sign = mb.sign = 0;
-    if (fullgcd((FULL)zmodi(ma, 3L * 5 * 7 * 11 * 13), (FULL)zmodi(mb, 3L * 5 * 7 * 11 * 13)) != 1)
-        return FALSE;
-    if (fullgcd((FULL)zmodi(ma, 17L * 19 * 23), (FULL)zmodi(mb, 17L * 19 * 23)) != 1)
-        return FALSE;
+    for (long m : {3L * 5 * 7 * 11 * 13, 17L * 19 * 23}) {
+        FULL r = fullgcd((FULL)zmodi(ma, m), (FULL)zmodi(mb, m));
+        if (fullgcd(r, (FULL)m) != 1)
+            return FALSE;
+    }
     ZVALUE g;
     zgcd(a, b, &g);
     int r = zisunit(g);

@@ -69,12 +69,23 @@ static ZVALUE reducedmag(ZVALUE z, ZVALUE m, bool *made) {
 static LEN redcsteps(const REDC *rp) { return rp->len / 2; }
 static int redchalf(const REDC *rp) { return rp->len & 1; }
 
+// Scratch of n limbs: the caller's stack block when it is big enough, else the heap.
+static LIMB *scratch(LIMB *stack, int64_t room, int64_t n) {
+    return n <= room ? stack : zw_alloc(n);
+}
+static void freescratch(LIMB *stack, LIMB *mem) {
+    if (mem != stack)
+        free(mem);
+}
+constexpr int64_t STACKLIMBS = 128;  // covers moduli of 24 limbs, the usual REDC sizes
+
 // res = x * y * R^(-1) mod m (y null: x^2) for magnitudes below m, by the limb kernels.
 static void limbproduct(const REDC *rp, ZVALUE x, const ZVALUE *y, ZVALUE *res) {
     ZVALUE m = rp->modulus;
     LEN k = zw_limbs(rp->len);
     HALF *d = zw_resultdigits(k);
-    LIMB *mem = zw_alloc(5 * (int64_t)k + 1);
+    LIMB stack[STACKLIMBS];
+    LIMB *mem = scratch(stack, STACKLIMBS, 5 * (int64_t)k + 1);
     LIMB *ml = mem, *xl = ml + k, *yl = xl + k, *tl = yl + k;
     zw_fromdigits(ml, k, m.digits, m.len);
     zw_fromdigits(xl, k, x.digits, x.len);
@@ -86,7 +97,7 @@ static void limbproduct(const REDC *rp, ZVALUE x, const ZVALUE *y, ZVALUE *res) 
     }
     zw_redc(tl, tl, ml, k, zw_minv(ml[0]), redcsteps(rp), redchalf(rp));
     zw_finish(d, tl, k, res);
-    free(mem);
+    freescratch(stack, mem);
 }
 
 void zredcencode(REDC *rp, ZVALUE z, ZVALUE *res) {
@@ -185,13 +196,14 @@ void zredcdecode(REDC *rp, ZVALUE z, ZVALUE *res) {
     if (L < curconf()->pow2) {
         LEN k = zw_limbs(L);
         HALF *d = zw_resultdigits(k);
-        LIMB *mem = zw_alloc(3 * (int64_t)k + 1);
+        LIMB stack[STACKLIMBS];
+        LIMB *mem = scratch(stack, STACKLIMBS, 3 * (int64_t)k + 1);
         LIMB *ml = mem, *tl = mem + k;
         zw_fromdigits(ml, k, m.digits, m.len);
         zw_fromdigits(tl, 2 * k, lo.digits, lo.len);
         zw_redc(tl, tl, ml, k, zw_minv(ml[0]), redcsteps(rp), redchalf(rp));
         zw_finish(d, tl, k, &val);
-        free(mem);
+        freescratch(stack, mem);
     } else {
         // q = lo * inverse mod R; (lo + q*m) / R = floor(q*m / R) + 1 as lo is nonzero.
         ZVALUE p, q, qm;

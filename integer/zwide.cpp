@@ -232,12 +232,11 @@ struct Barrett {
         }
         const LIMB *q3 = w + k + 1;
         // r' = (t - q3*m) mod B^(k+1), built in t's low limbs.
-        LIMB *p = w;  // low k + 1 limbs of q3 * m; w's low half is no longer needed
+        LIMB *p = w;  // low k + 1 limbs of q3 * m, below q3 in w
         p[k] = mul_1(p, m, k, q3[0]);
         for (LEN i = 1; i <= k; i++)
             if (q3[i])
                 addmul_1(p + i, m, k + 1 - i, q3[i]);
-        // p's low limbs overlap q3 only from limb k+1 on, which this pass never writes.
         sub_n(t, t, p, k + 1);
         while (t[k] || cmp_n(t, m, k) >= 0) {
             LIMB b = sub_n(t, t, m, k);

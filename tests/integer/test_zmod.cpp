@@ -660,3 +660,141 @@ TEST(ZHnrMod, Errors) {
         EXPECT_EQ(error_of(f), row.msg) << row.h << " " << row.n << " " << row.r;
     }
 }
+
+// ---- large operands: a handful of cases with 20,000-digit values
+
+TEST(LargeOperands, ReduceHugeValues) {
+    Operands gen(61);
+    M big, m, e, want, x;
+    {
+        // (The edge-shaped generator grows its value a digit at a time, which is slow
+        // at this size under the sanitizers.) Random bits with a run of all-ones digits.
+        gmp_randstate_t rs;
+        gmp_randinit_default(rs);
+        mpz_urandomb(big, rs, 32 * 20000);
+        gmp_randclear(rs);
+        mpz_setbit(big, 32 * 20000 - 1);
+        for (mp_bitcnt_t b = 32 * 5000; b < 32 * 5100; b++)
+            mpz_setbit(big, b);
+        mpz_neg(big, big);
+    }
+    modulus(gen, m, 150, true);
+    gen.magnitude(e, 6);
+    Z zbig(toz(big)), zm(toz(m)), ze(toz(e)), r;
+
+    for (auto s : strategies) {
+        WithThresholds t(s.pow2, s.redc2);
+        zpowermod(zbig, ze, zm, r.out());
+        mpz_powm(want, big, e, m);
+        expect_eq(r, want, "zpowermod of a huge base");
+    }
+
+    zsquaremod(zbig, zm, r.out());
+    mpz_mul(want, big, big);
+    mpz_mod(want, want, m);
+    expect_eq(r, want, "zsquaremod of a huge value");
+
+    zminmod(zbig, zm, r.out());
+    mpz_mod(want, big, m);
+    mpz_mul_2exp(x, want, 1);
+    if (mpz_cmp(x, m) > 0)
+        mpz_sub(want, want, m);
+    expect_eq(r, want, "zminmod of a huge value");
+
+    mpz_mod(x, big, m);
+    mpz_add(x, x, m);
+    Z zx(toz(x));
+    EXPECT_EQ(zcmpmod(zbig, zx, zm), 0);
+
+    REDC *rp = zredcalloc(zm);
+    for (auto s : strategies) {
+        WithThresholds t(s.pow2, s.redc2);
+        zredcdecode(rp, zbig, r.out());
+        fromredc(want, big, m, 150);
+        expect_eq(r, want, "zredcdecode of a huge value");
+        zredcencode(rp, zbig, r.out());
+        toredc(want, big, m, 150);
+        expect_eq(r, want, "zredcencode of a huge value");
+    }
+    zredcfree(rp);
+
+    M h, nn, rr;
+    gen.magnitude(h, 3);
+    mpz_set_ui(nn, 60000);
+    Z zh(toz(h)), zn(toz(nn));
+    for (long rv : {-1L, 0L, 1L}) {
+        mpz_set_si(rr, rv);
+        Z zr(toz(rr));
+        zhnrmod(zbig, zh, zn, zr, r.out());
+        mpz_mul_2exp(x, h, 60000);
+        if (rv < 0)
+            mpz_sub_ui(x, x, 1);
+        else
+            mpz_add_ui(x, x, (unsigned long)rv);
+        mpz_mod(want, big, x);
+        expect_eq(r, want, "zhnrmod of a huge value, r=" + std::to_string(rv));
+    }
+}
+
+TEST(Redc, DecodeOfWholeMultiplesOfR) {
+    // z = x * R: the low half is zero and the result is x mod m itself.
+    Operands gen(34);
+    for (long L : {1L, 3L, 20L, 26L}) {
+        M m;
+        modulus(gen, m, L, true);
+        Z zm(toz(m));
+        REDC *rp = zredcalloc(zm);
+        for (auto s : strategies) {
+            WithThresholds t(s.pow2, s.redc2);
+            for (int i = 0; i < 4; i++) {
+                M x, z, want;
+                gen.operand(x, 1 + gen.below(2 * L));
+                mpz_mul_2exp(z, x, (mp_bitcnt_t)(32 * L));
+                mpz_mod(want, x, m);
+                Z zz(toz(z)), r;
+                zredcdecode(rp, zz, r.out());
+                expect_eq(r, want, "zredcdecode of " + hex(x) + " * R");
+            }
+        }
+        zredcfree(rp);
+    }
+}
+
+TEST(LargeOperands, PowersModuloLongModuli) {
+    // Long moduli under each reduction: reciprocal, REDC (odd) or division (even),
+    // and division.
+    const Thresholds three[] = {{20, 25}, {1000, 1000}, {1000, 2}};
+    Operands gen(62);
+    M e("0x123456789abcdef0fedcba98765432108");
+    Z ze(toz(e));
+    for (long L : {255L, 256L, 300L})
+        for (int odd = 0; odd < 2; odd++) {
+            M m, z, want;
+            modulus(gen, m, L, odd);
+            gen.operand(z, L + 3);
+            mpz_powm(want, z, e, m);
+            Z zm(toz(m)), zz(toz(z));
+            for (auto s : three) {
+                WithThresholds t(s.pow2, s.redc2);
+                Z r;
+                zpowermod(zz, ze, zm, r.out());
+                expect_eq(r, want, "zpowermod, L=" + std::to_string(L) +
+                                       " pow2=" + std::to_string(s.pow2) +
+                                       " redc2=" + std::to_string(s.redc2));
+            }
+            if (odd) {
+                REDC *rp = zredcalloc(zm);
+                for (auto s : three) {
+                    WithThresholds t(s.pow2, s.redc2);
+                    Z r;
+                    zredcpower(rp, zz, ze, r.out());
+                    M x;
+                    fromredc(x, z, m, L);
+                    mpz_powm(x, x, e, m);
+                    toredc(want, x, m, L);
+                    expect_eq(r, want, "zredcpower, L=" + std::to_string(L));
+                }
+                zredcfree(rp);
+            }
+        }
+}
