@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <csetjmp>
+#include <cstdio>
 #include <array>
 
 namespace velk {
@@ -152,12 +153,80 @@ long zmodi(ZVALUE z, long n);                         // z mod n in [0, n) for n
 
 
 // ---- output channel, integer printing and parsing
+// One saved output state per pending diversion, innermost first.
+struct OUTSTATE {
+    OUTSTATE *saved_next;
+    long saved_digits;     // the configuration's display
+    int saved_modes[2];    // the configuration's mode and mode2
+    FILE *saved_file;
+    char *saved_buf;
+    size_t saved_size;
+    size_t saved_used;
+    int saved_tostring;
+};
+
+extern int outinitdone;
+extern FILE *outfile;       // receives output while it is not diverted
+extern int outtostring;     // nonzero: output goes to outstrbuf
+extern char *outstrbuf;     // text of the innermost diversion; allocated outstrsize + 1
+extern size_t outstrsize;
+extern size_t outstrused;
+extern OUTSTATE *outdiverts;
+
+void math_outinit(void);
+void math_chr(int c);
+void math_str(const char *s);
+void math_pad(const char *s, long width);
+void math_fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void math_flush(void);
+void math_divert(void);
+char *math_undivert(void);        // caller frees with free()
+void math_dropdiverts(void);
+void math_setoutfile(FILE *f);
+int math_setmode(int mode);
+int math_setmode2(int mode);
+long math_setdigits(long digits);
+
+void zprintval(ZVALUE z, long decimals, long width);
+void zprintx(ZVALUE z, long width);
+void zprinto(ZVALUE z, long width);
+void zprintb(ZVALUE z, long width);
+void zprintlimit(ZVALUE z, long digits, long limit);
+void atoz(const char *s, ZVALUE *res);
 
 
 // ---- seed material
 
 
 // ---- modular arithmetic and Montgomery reduction
+// A modulus prepared for Montgomery (REDC) arithmetic: x is held as x*R mod m, with
+// R = 2^(32*len). Made only by zredcalloc, released only by zredcfree.
+struct REDC {
+    int len;          // digits of the modulus
+    ZVALUE modulus;   // private copy of the odd positive modulus m
+    ZVALUE inverse;   // -m^(-1) mod R, trimmed
+    ZVALUE redcone;   // R mod m, the REDC form of 1
+};
+
+// Process-wide caches of the last modulus; they live until the process ends.
+extern int havelastmod;     // lastmod and lastmodinv are valid
+extern ZVALUE lastmod;      // the last modulus given a reciprocal (a private copy)
+extern ZVALUE lastmodinv;   // floor(2^(64*len(lastmod)) / lastmod)
+extern REDC *powermodredc;  // record of the last odd modulus zpowermod powered by REDC
+
+void zsquaremod(ZVALUE z, ZVALUE m, ZVALUE *res);
+void zminmod(ZVALUE z, ZVALUE m, ZVALUE *res);
+int zcmpmod(ZVALUE a, ZVALUE b, ZVALUE m);
+void zpowermod(ZVALUE z, ZVALUE e, ZVALUE m, ZVALUE *res);
+void zmod5(ZVALUE *z);
+void zhnrmod(ZVALUE v, ZVALUE h, ZVALUE n, ZVALUE r, ZVALUE *res);
+REDC *zredcalloc(ZVALUE m);
+void zredcfree(REDC *rp);
+void zredcencode(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcdecode(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcmul(REDC *rp, ZVALUE a, ZVALUE b, ZVALUE *res);
+void zredcsquare(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcpower(REDC *rp, ZVALUE z, ZVALUE e, ZVALUE *res);
 
 
 // ---- integer number theory
