@@ -121,9 +121,30 @@ extern int velk_use_matherr_jmpbuf;
 [[noreturn]] void math_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- multiplication and squaring
+// Shared scratch of the product recursions; grown on demand, never given back.
+extern HALF *multempbuf;
+extern long multemplen;           // usable digits in multempbuf
+extern HALF *multempptr;          // next free digit during a recursion
+void zmul(ZVALUE a, ZVALUE b, ZVALUE *res);
+void zsquare(ZVALUE a, ZVALUE *res);
+// Recursive cores: out receives na + nb (2n) digits and must not overlap the operands;
+// scratch is taken from multempptr on and given back. Return the product's length.
+LEN zmulrec(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out);
+LEN zsquarerec(const HALF *a, LEN n, HALF *out);
+HALF *ztempbuf(long n);           // the shared buffer, grown to at least n digits
 
 
 // ---- division
+// Rounding bits rnd: 0 floor, 1 ceiling, 2 toward zero, 3 away from zero, 4 remainder
+// >= 0, 5 remainder <= 0, 6/7 by the divisor's sign; +8 decides by the parity of the
+// truncated quotient, +16 rounds to the nearest with the lower bits deciding halves.
+// Quotient and remainder are fresh (or shared constants); a = q*b + r exactly.
+int zdiv(ZVALUE a, ZVALUE b, ZVALUE *quo, ZVALUE *rem, long rnd);  // sign of rem
+int zquo(ZVALUE a, ZVALUE b, ZVALUE *quo, long rnd);  // zdiv's result, negated for b < 0
+int zmod(ZVALUE a, ZVALUE b, ZVALUE *rem, long rnd);  // zdiv's result
+void zequo(ZVALUE a, ZVALUE b, ZVALUE *res);          // a/b when b is known to divide a
+long zdivi(ZVALUE z, long n, ZVALUE *res);            // returns a non-negative remainder
+long zmodi(ZVALUE z, long n);                         // z mod n in [0, n) for n > 0
 
 
 // ---- Blum-Blum-Shub generator
