@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <csetjmp>
+#include <cstdio>
 #include <array>
 
 namespace velk {
@@ -151,6 +152,46 @@ long zmodi(ZVALUE z, long n);                         // z mod n in [0, n) for n
 
 
 // ---- output channel, integer printing and parsing
+// One saved output state per pending diversion, innermost first.
+struct OUTSTATE {
+    OUTSTATE *saved_next;
+    long saved_digits;     // the configuration's display
+    int saved_modes[2];    // the configuration's mode and mode2
+    FILE *saved_file;
+    char *saved_buf;
+    size_t saved_size;
+    size_t saved_used;
+    int saved_tostring;
+};
+
+extern int outinitdone;
+extern FILE *outfile;       // receives output while it is not diverted
+extern int outtostring;     // nonzero: output goes to outstrbuf
+extern char *outstrbuf;     // text of the innermost diversion; allocated outstrsize + 1
+extern size_t outstrsize;
+extern size_t outstrused;
+extern OUTSTATE *outdiverts;
+
+void math_outinit(void);
+void math_chr(int c);
+void math_str(const char *s);
+void math_pad(const char *s, long width);
+void math_fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void math_flush(void);
+void math_divert(void);
+char *math_undivert(void);        // caller frees with free()
+void math_dropdiverts(void);
+void math_setoutfile(FILE *f);
+int math_setmode(int mode);
+int math_setmode2(int mode);
+long math_setdigits(long digits);
+
+void zprintval(ZVALUE z, long decimals, long width);
+void zprintx(ZVALUE z, long width);
+void zprinto(ZVALUE z, long width);
+void zprintb(ZVALUE z, long width);
+void zprintlimit(ZVALUE z, long digits, long limit);
+void atoz(const char *s, ZVALUE *res);
 
 
 // ---- seed material
