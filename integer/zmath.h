@@ -85,6 +85,7 @@ void zsub(ZVALUE a, ZVALUE b, ZVALUE *res);
 void ztrim(ZVALUE *z);
 void zmuli(ZVALUE z, long n, ZVALUE *res);
 int zdivides(ZVALUE a, ZVALUE b);
+void zreduce(ZVALUE a, ZVALUE b, ZVALUE *ra, ZVALUE *rb);  // a/g and b/g, g = gcd(a, b)
 int ztest(ZVALUE z);
 int zrel(ZVALUE a, ZVALUE b);
 int zabsrel(ZVALUE a, ZVALUE b);
@@ -201,7 +202,28 @@ void atoz(const char *s, ZVALUE *res);
 
 
 // ---- integer number theory
-
+void zfact(ZVALUE n, ZVALUE *res);
+void zperm(ZVALUE n, ZVALUE k, ZVALUE *res);
+// zcomb status: where the answer C(n, k) is.
+enum {
+    ZCOMB_TOOBIG = -2,  // too large to compute
+    ZCOMB_NEGONE = -1,  // -1
+    ZCOMB_ZERO = 0,     // 0
+    ZCOMB_ONE = 1,      // 1
+    ZCOMB_N = 2,        // n itself
+    ZCOMB_RES = 3,      // in *res
+};
+int zcomb(ZVALUE n, ZVALUE k, ZVALUE *res);
+int zcombloop(ZVALUE n, ZVALUE k, ZVALUE *res);
+int zjacobi(ZVALUE a, ZVALUE b);
+void zfib(ZVALUE n, ZVALUE *res);
+int zmodinv(ZVALUE u, ZVALUE v, ZVALUE *res);  // 0 with *res set, 1 when no inverse
+void zgcd(ZVALUE a, ZVALUE b, ZVALUE *res);
+void zlcm(ZVALUE a, ZVALUE b, ZVALUE *res);
+int zrelprime(ZVALUE a, ZVALUE b);
+long zdivcount(ZVALUE z, ZVALUE d);
+long zfacrem(ZVALUE z, ZVALUE d, ZVALUE *res);
+long zgcdrem(ZVALUE z1, ZVALUE z2, ZVALUE *res);  // count 0 leaves *res unwritten
 
 // ---- primes
 
@@ -210,6 +232,20 @@ void atoz(const char *s, ZVALUE *res);
 
 
 // ---- integer powers, roots and logarithms
-
+constexpr int TEN_MAX = 31;
+// Entry i is 10^(2^i); entry 0 is _ten_, an entry with len 0 is not made yet and is
+// made as the square of the one before. Entries are never released.
+extern ZVALUE tenpowtable[TEN_MAX + 1];
+extern SFULL power10cache[19];  // 10^0 .. 10^18 once power10count is 19
+extern int power10count;
+void zpowi(ZVALUE z, ZVALUE e, ZVALUE *res);
+void ztenpow(long n, ZVALUE *res);
+long zlog(ZVALUE z, ZVALUE b);
+long zlog10(ZVALUE z, int *exact);  // exact may be null
+long zdigits(ZVALUE z);
+long zdigit(ZVALUE z, long n);
+int zsqrt(ZVALUE z, ZVALUE *res, long rnd);  // 0 exact, 1 below the root, -1 above
+void zroot(ZVALUE z, ZVALUE n, ZVALUE *res);
+int zissquare(ZVALUE z);
 
 } // namespace velk
