@@ -199,6 +199,34 @@ void atoz(const char *s, ZVALUE *res);
 
 
 // ---- modular arithmetic and Montgomery reduction
+// A modulus prepared for Montgomery (REDC) arithmetic: x is held as x*R mod m, with
+// R = 2^(32*len). Made only by zredcalloc, released only by zredcfree.
+struct REDC {
+    int len;          // digits of the modulus
+    ZVALUE modulus;   // private copy of the odd positive modulus m
+    ZVALUE inverse;   // -m^(-1) mod R, trimmed
+    ZVALUE redcone;   // R mod m, the REDC form of 1
+};
+
+// Process-wide caches of the last modulus; they live until the process ends.
+extern int havelastmod;     // lastmod and lastmodinv are valid
+extern ZVALUE lastmod;      // the last modulus given a reciprocal (a private copy)
+extern ZVALUE lastmodinv;   // floor(2^(64*len(lastmod)) / lastmod)
+extern REDC *powermodredc;  // record of the last odd modulus zpowermod powered by REDC
+
+void zsquaremod(ZVALUE z, ZVALUE m, ZVALUE *res);
+void zminmod(ZVALUE z, ZVALUE m, ZVALUE *res);
+int zcmpmod(ZVALUE a, ZVALUE b, ZVALUE m);
+void zpowermod(ZVALUE z, ZVALUE e, ZVALUE m, ZVALUE *res);
+void zmod5(ZVALUE *z);
+void zhnrmod(ZVALUE v, ZVALUE h, ZVALUE n, ZVALUE r, ZVALUE *res);
+REDC *zredcalloc(ZVALUE m);
+void zredcfree(REDC *rp);
+void zredcencode(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcdecode(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcmul(REDC *rp, ZVALUE a, ZVALUE b, ZVALUE *res);
+void zredcsquare(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcpower(REDC *rp, ZVALUE z, ZVALUE e, ZVALUE *res);
 
 
 // ---- integer number theory
