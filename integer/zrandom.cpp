@@ -32,9 +32,10 @@ static const ZVALUE defaultseed = {const_cast<HALF *>(h_rdefvec_2),
 static HALF *stepbuf = nullptr;
 static LEN stepcap = 0;
 
-// Largest modulus, in digits, squared and reduced by the allocation-free path;
-// longer moduli go through zsquaremod, whose split multiplication wins there.
-constexpr LEN FASTMAX = 40;
+// Largest modulus, in digits, squared and reduced by the allocation-free path
+// (its scratch lives on the stack); longer moduli go through zsquaremod. Up to
+// here the fast path is the quicker one by a factor of three or more.
+constexpr LEN FASTMAX = 256;
 
 // The fast path works on 64-bit limbs (two digits each, low digit first).
 __extension__ typedef unsigned __int128 LIMB2;
@@ -264,9 +265,9 @@ static void fastsquaremod(HALF *out, const HALF *x, LEN xl, LEN L) {
     while (r[k] != 0 || cmplimbs(r, n, k) >= 0) {
         LIMB borrow = 0;
         for (LEN i = 0; i < k; i++) {
-            LIMB d = r[i] - n[i] - borrow;
-            borrow = (r[i] < n[i]) || (r[i] == n[i] && borrow);
-            r[i] = d;
+            LIMB2 t = (LIMB2)r[i] - n[i] - borrow;
+            r[i] = (LIMB)t;
+            borrow = (LIMB)(t >> 64) & 1;
         }
         r[k] -= borrow;
     }

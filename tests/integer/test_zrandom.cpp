@@ -420,7 +420,7 @@ TEST_F(Blum, DefaultStateOnFirstUse) {
 // seeds below, near and above the modulus.
 TEST_F(Blum, CallerModuliAgainstGmp) {
     Operands gen(105);
-    const long lengths[] = {2, 3, 4, 5, 8, 9, 16, 17, 31, 32, 33, 39, 40, 41, 48, 65, 70};
+    const long lengths[] = {2, 3, 4, 5, 8, 9, 16, 17, 31, 32, 33, 65, 70, 255, 256, 257, 300};
     for (long len : lengths) {
         for (int shape = 0; shape < 4; shape++) {
             M n, seed;
