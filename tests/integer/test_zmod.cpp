@@ -666,7 +666,18 @@ TEST(ZHnrMod, Errors) {
 TEST(LargeOperands, ReduceHugeValues) {
     Operands gen(61);
     M big, m, e, want, x;
-    gen.operand(big, 20000);
+    {
+        // (The edge-shaped generator grows its value a digit at a time, which is slow
+        // at this size under the sanitizers.) Random bits with a run of all-ones digits.
+        gmp_randstate_t rs;
+        gmp_randinit_default(rs);
+        mpz_urandomb(big, rs, 32 * 20000);
+        gmp_randclear(rs);
+        mpz_setbit(big, 32 * 20000 - 1);
+        for (mp_bitcnt_t b = 32 * 5000; b < 32 * 5100; b++)
+            mpz_setbit(big, b);
+        mpz_neg(big, big);
+    }
     modulus(gen, m, 150, true);
     gen.magnitude(e, 6);
     Z zbig(toz(big)), zm(toz(m)), ze(toz(e)), r;
@@ -709,13 +720,13 @@ TEST(LargeOperands, ReduceHugeValues) {
 
     M h, nn, rr;
     gen.magnitude(h, 3);
-    mpz_set_ui(nn, 5000);
+    mpz_set_ui(nn, 60000);
     Z zh(toz(h)), zn(toz(nn));
     for (long rv : {-1L, 0L, 1L}) {
         mpz_set_si(rr, rv);
         Z zr(toz(rr));
         zhnrmod(zbig, zh, zn, zr, r.out());
-        mpz_mul_2exp(x, h, 5000);
+        mpz_mul_2exp(x, h, 60000);
         if (rv < 0)
             mpz_sub_ui(x, x, 1);
         else
