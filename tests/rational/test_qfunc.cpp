@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rational/qmath.h"
-#include "support/catch.h"
+#include "support/qcheck.h"
 #include "support/qgmp.h"
 #include "values/config.h"
 
@@ -15,17 +15,6 @@ using namespace velk;
 using namespace velktest;
 
 namespace {
-
-std::string fatal(void (*fn)(void *)) {
-    std::string msg;
-    return run_catching(fn, nullptr, &msg) ? std::string("<returned>") : msg;
-}
-
-struct UseConfig {
-    CONFIG c;
-    explicit UseConfig(const CONFIG &base) : c(base) { conf = &c; }
-    ~UseConfig() { conf = nullptr; }
-};
 
 // The rounding bits t that qsqrt hands down, from rnd and the signs.
 long sqrt_bits(long rnd, bool epsneg) {
