@@ -205,44 +205,21 @@ NUMBER *uutoq(FULL n, FULL d) {
     return qfromparts(n / g, d / g, 0);
 }
 
-// The floor of q as an integer, for the word conversions.
-static ZVALUE qfloorz(NUMBER *q, bool *owned) {
-    if (qisint(q)) {
-        *owned = false;
-        return q->num;
-    }
+// The floor of q (rounding 0) converted by conv, which saturates.
+template <typename T>
+static T qfloorconv(NUMBER *q, T (*conv)(ZVALUE)) {
+    if (qisint(q))
+        return conv(q->num);
     ZVALUE t;
     zquo(q->num, q->den, &t, 0);
-    *owned = true;
-    return t;
-}
-
-long qtoi(NUMBER *q) {
-    bool owned;
-    ZVALUE t = qfloorz(q, &owned);
-    long v = ztoi(t);
-    if (owned)
-        zrelease(t);
+    T v = conv(t);
+    zrelease(t);
     return v;
 }
 
-FULL qtou(NUMBER *q) {
-    bool owned;
-    ZVALUE t = qfloorz(q, &owned);
-    FULL v = ztou(t);
-    if (owned)
-        zrelease(t);
-    return v;
-}
-
-SFULL qtos(NUMBER *q) {
-    bool owned;
-    ZVALUE t = qfloorz(q, &owned);
-    SFULL v = ztos(t);
-    if (owned)
-        zrelease(t);
-    return v;
-}
+long qtoi(NUMBER *q) { return qfloorconv(q, ztoi); }
+FULL qtou(NUMBER *q) { return qfloorconv(q, ztou); }
+SFULL qtos(NUMBER *q) { return qfloorconv(q, ztos); }
 
 // A power of two with more bits than any integer may hold is refused up front,
 // so that no count wraps on the way to the digit allocator.
