@@ -114,13 +114,21 @@ static NUMBER *qmake(ZVALUE num, ZVALUE den) {
     return r;
 }
 
-// A new integer record, or the shared zero for 0.
-static NUMBER *qmakeint(ZVALUE num) {
-    if (ziszero(num)) {
+NUMBER *qfromz(ZVALUE num) {
+    if (ziszero(num) || zisunit(num)) {
+        NUMBER *c = ziszero(num) ? &_qzero_ : (num.sign ? &_qnegone_ : &_qone_);
         zrelease(num);
-        return qretain(&_qzero_);
+        return qretain(c);
     }
     return qmake(num, _one_);
+}
+
+NUMBER *qfromparts(ZVALUE num, ZVALUE den) {
+    if (zisunit(den)) {
+        zrelease(den);
+        return qfromz(num);
+    }
+    return qmake(num, den);
 }
 
 // ---- conversions
@@ -170,7 +178,7 @@ static FULL ulabs(long v) {
 }
 
 // n/d from magnitudes already in lowest terms and a sign.
-static NUMBER *qfromparts(FULL n, FULL d, int sign) {
+static NUMBER *qfromwords(FULL n, FULL d, int sign) {
     if (d == 1) {
         if (sign && n == 1)
             return qretain(&_qnegone_);
@@ -193,7 +201,7 @@ NUMBER *iitoq(long n, long d) {
         return qretain(&_qzero_);
     FULL un = ulabs(n), ud = ulabs(d);
     FULL g = fullgcd(un, ud);
-    return qfromparts(un / g, ud / g, (n < 0) != (d < 0));
+    return qfromwords(un / g, ud / g, (n < 0) != (d < 0));
 }
 
 NUMBER *uutoq(FULL n, FULL d) {
@@ -202,7 +210,7 @@ NUMBER *uutoq(FULL n, FULL d) {
     if (n == 0)
         return qretain(&_qzero_);
     FULL g = fullgcd(n, d);
-    return qfromparts(n / g, d / g, 0);
+    return qfromwords(n / g, d / g, 0);
 }
 
 // The floor of q (rounding 0) converted by conv, which saturates.
@@ -565,7 +573,7 @@ NUMBER *qshift(NUMBER *a, long n) {
     zshiftfield(a->num, ulabs(n), n > 0, &num);
     if (n < 0 && !ziszero(num))
         num.sign = a->num.sign;
-    return qmakeint(num);
+    return qfromz(num);
 }
 
 NUMBER *qqabs(NUMBER *a) {
@@ -614,7 +622,7 @@ NUMBER *qint(NUMBER *a) {
         return qretain(&_qzero_);
     ZVALUE q;
     zquo(a->num, a->den, &q, 2);
-    return qmakeint(q);
+    return qfromz(q);
 }
 
 NUMBER *qfrac(NUMBER *a) {
@@ -653,7 +661,7 @@ NUMBER *qquo(NUMBER *a, NUMBER *b, long rnd) {
         zrelease(x);
         zrelease(y);
     }
-    return qmakeint(q);
+    return qfromz(q);
 }
 
 // r / (a.den * b.den) in lowest terms; r is consumed.
@@ -682,11 +690,7 @@ NUMBER *qmod(NUMBER *a, NUMBER *b, long rnd) {
     ZVALUE r;
     if (qisint(a) && qisint(b)) {
         zmod(a->num, b->num, &r, rnd);
-        if (zisone(r)) {
-            zrelease(r);
-            return qretain(&_qone_);
-        }
-        return qmakeint(r);
+        return qfromz(r);
     }
     ZVALUE x, y;
     crossprods(a, b, &x, &y);
@@ -717,7 +721,7 @@ int qquomod(NUMBER *a, NUMBER *b, NUMBER **quo, NUMBER **mod, long rnd) {
     *quo = qmake(q, _one_);
     bool nonzero = !ziszero(r);
     if (qisint(a) && qisint(b))
-        *mod = qmakeint(r);
+        *mod = qfromz(r);
     else
         *mod = qremainder(r, a, b);
     return nonzero;
@@ -833,7 +837,7 @@ NUMBER *qcomp(NUMBER *a) {
     ZVALUE t;
     zadd(a->num, _one_, &t);
     t.sign = !t.sign;
-    return qmakeint(t);
+    return qfromz(t);
 }
 
 // Applies op to ~x and y (or x and ~y, ...) and releases the complements.
@@ -856,7 +860,7 @@ static NUMBER *onnot(QBINOP op, NUMBER *x, bool notx, NUMBER *y, bool noty, bool
 static NUMBER *zbitwise(void (*op)(ZVALUE, ZVALUE, ZVALUE *), NUMBER *a, NUMBER *b) {
     ZVALUE r;
     op(a->num, b->num, &r);
-    return qmakeint(r);
+    return qfromz(r);
 }
 
 NUMBER *qor(NUMBER *a, NUMBER *b) {

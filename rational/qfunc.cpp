@@ -6,18 +6,6 @@
 
 namespace velk {
 
-// A new integer record owning z, or the shared 0, 1 or -1.
-static NUMBER *qfromz(ZVALUE z) {
-    if (zisunit(z) || ziszero(z)) {
-        NUMBER *c = ziszero(z) ? &_qzero_ : (z.sign ? &_qnegone_ : &_qone_);
-        zrelease(z);
-        return qretain(c);
-    }
-    NUMBER *r = qalloc();
-    r->num = z;
-    return r;
-}
-
 static ZVALUE zabs(ZVALUE z) {
     z.sign = 0;
     return z;
@@ -78,11 +66,8 @@ NUMBER *qsqrt(NUMBER *q, NUMBER *eps, long rnd) {
         if (st == 0) {
             ZVALUE w = _one_;
             if (qisint(q) || zsqrt(q->den, &w, 0) == 0) {
-                NUMBER *r = qalloc();
-                r->num = v;
-                r->num.sign = s;
-                r->den = w;
-                return r;
+                v.sign = s;
+                return qfromparts(v, w);
             }
             zrelease(w);
         }
@@ -140,13 +125,7 @@ NUMBER *qsqrt(NUMBER *q, NUMBER *eps, long rnd) {
     zrelease(k2);
     if (s)
         num.sign = !num.sign;
-    NUMBER *r = qalloc();
-    r->num = num;
-    if (zisunit(d2))
-        zrelease(d2);
-    else
-        r->den = d2;
-    return r;
+    return qfromparts(num, d2);
 }
 
 NUMBER *qhypot(NUMBER *a, NUMBER *b, NUMBER *eps) {

@@ -5,32 +5,6 @@
 
 namespace velk {
 
-static NUMBER *qfromz(ZVALUE z) {
-    if (ziszero(z)) {
-        zrelease(z);
-        return qretain(&_qzero_);
-    }
-    if (zisone(z)) {
-        zrelease(z);
-        return qretain(&_qone_);
-    }
-    NUMBER *r = qalloc();
-    r->num = z;
-    return r;
-}
-
-// A new record owning num and den (in lowest terms); a den of 1 is released.
-static NUMBER *qfromparts(ZVALUE num, ZVALUE den) {
-    if (zisunit(den)) {
-        zrelease(den);
-        return qfromz(num);
-    }
-    NUMBER *r = qalloc();
-    r->num = num;
-    r->den = den;
-    return r;
-}
-
 static ZVALUE zabs(ZVALUE z) {
     z.sign = 0;
     return z;
