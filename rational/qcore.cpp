@@ -114,6 +114,12 @@ static NUMBER *qmake(ZVALUE num, ZVALUE den) {
     return r;
 }
 
+// A record over digits owned elsewhere, for an operand that lives on the stack:
+// it is never released, so it must never be handed back as a result.
+static NUMBER qview(ZVALUE num, ZVALUE den) {
+    return NUMBER{num, den, 1, nullptr};
+}
+
 NUMBER *qfromz(ZVALUE num) {
     if (ziszero(num) || zisunit(num)) {
         NUMBER *c = ziszero(num) ? &_qzero_ : (num.sign ? &_qnegone_ : &_qone_);
@@ -349,12 +355,11 @@ NUMBER *qsub(NUMBER *a, NUMBER *b) {
         zsub(a->num, b->num, &num);
         return qmake(num, _one_);
     }
-    NUMBER *nb = qneg(b);
     if (qiszero(a))
-        return nb;
-    NUMBER *r = qqadd(a, nb);
-    qrelease(nb);
-    return r;
+        return qneg(b);
+    // -b over b's own digits: neither operand is zero, so the sum is a new record.
+    NUMBER nb = qview(ZVALUE{b->num.digits, b->num.len, !b->num.sign}, b->den);
+    return qaddnz(a, &nb);
 }
 
 static NUMBER *qincdec(NUMBER *a, bool inc) {
@@ -370,19 +375,14 @@ static NUMBER *qincdec(NUMBER *a, bool inc) {
 NUMBER *qinc(NUMBER *a) { return qincdec(a, true); }
 NUMBER *qdec(NUMBER *a) { return qincdec(a, false); }
 
-// A borrowed integer record over stack digits, for operations that never hand
-// their second operand back (callers make sure of that).
+// An integer view over stack digits, for operations that never hand their second
+// operand back (callers make sure of that).
 struct QTemp {
     HALF d[2];
     NUMBER q;
-    explicit QTemp(FULL mag, int sign) {
-        d[0] = (HALF)mag;
-        d[1] = (HALF)(mag >> 32);
-        q.num = ZVALUE{d, (LEN)(d[1] ? 2 : 1), sign};
-        q.den = _one_;
-        q.links = 1;
-        q.next = nullptr;
-    }
+    explicit QTemp(FULL mag, int sign)
+        : d{(HALF)mag, (HALF)(mag >> 32)},
+          q(qview(ZVALUE{d, (LEN)(d[1] ? 2 : 1), sign}, _one_)) {}
 };
 
 // A zero a is answered here: the sum's "a zero: retain b" path would hand the
@@ -499,12 +499,9 @@ NUMBER *qqdiv(NUMBER *a, NUMBER *b) {
         return qretain(&_qone_);
     if (qisone(a))
         return qinv(b);
-    // b's digits swapped in place of a copy; a is not one, so qmul never hands it back.
-    NUMBER t;
-    t.num = ZVALUE{b->den.digits, b->den.len, b->num.sign};
-    t.den = ZVALUE{b->num.digits, b->num.len, 0};
-    t.links = 1;
-    t.next = nullptr;
+    // 1/b over b's own digits; a is not one, so qmul never hands it back.
+    NUMBER t = qview(ZVALUE{b->den.digits, b->den.len, b->num.sign},
+                     ZVALUE{b->num.digits, b->num.len, 0});
     return qmul(a, &t);
 }
 
