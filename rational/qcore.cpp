@@ -568,8 +568,6 @@ NUMBER *qshift(NUMBER *a, long n) {
     if (n > 0)
         checkleft(a->num, ulabs(n));
     zshiftfield(a->num, ulabs(n), n > 0, &num);
-    if (n < 0 && !ziszero(num))
-        num.sign = a->num.sign;
     return qfromz(num);
 }
 
