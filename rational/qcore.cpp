@@ -631,50 +631,60 @@ NUMBER *qfrac(NUMBER *a) {
     return qmake(r, den);
 }
 
-// a.num * b.den and b.num * a.den, skipping multiplications by 1.
-static void crossprods(NUMBER *a, NUMBER *b, ZVALUE *x, ZVALUE *y) {
-    if (zisunit(b->den))
-        zcopy(a->num, x);
-    else
-        zmul(a->num, b->den, x);
-    if (zisunit(a->den))
-        zcopy(b->num, y);
-    else
-        zmul(b->num, a->den, y);
+// x * y, or one factor itself when the other is the positive 1; *owned tells
+// whether the product was made here.
+static ZVALUE zmulorborrow(ZVALUE x, ZVALUE y, bool *owned) {
+    *owned = false;
+    if (zisone(y))
+        return x;
+    if (zisone(x))
+        return y;
+    ZVALUE p;
+    zmul(x, y, &p);
+    *owned = true;
+    return p;
+}
+
+// a.num * b.den and b.num * a.den: a / b as the integer ratio x / y.
+struct Cross {
+    ZVALUE x, y;
+    bool ownx, owny;
+};
+
+static Cross crossprods(NUMBER *a, NUMBER *b) {
+    Cross c;
+    c.x = zmulorborrow(a->num, b->den, &c.ownx);
+    c.y = zmulorborrow(b->num, a->den, &c.owny);
+    return c;
+}
+
+static void crossrelease(const Cross &c) {
+    if (c.ownx)
+        zrelease(c.x);
+    if (c.owny)
+        zrelease(c.y);
 }
 
 NUMBER *qquo(NUMBER *a, NUMBER *b, long rnd) {
     if (qiszero(a) || qiszero(b))
         return qretain(&_qzero_);
     ZVALUE q;
-    if (qisint(a) && qisint(b)) {
-        zquo(a->num, b->num, &q, rnd);
-    } else {
-        ZVALUE x, y;
-        crossprods(a, b, &x, &y);
-        zquo(x, y, &q, rnd);
-        zrelease(x);
-        zrelease(y);
-    }
+    Cross c = crossprods(a, b);
+    zquo(c.x, c.y, &q, rnd);
+    crossrelease(c);
     return qfromz(q);
 }
 
 // r / (a.den * b.den) in lowest terms; r is consumed.
 static NUMBER *qremainder(ZVALUE r, NUMBER *a, NUMBER *b) {
-    if (ziszero(r)) {
-        zrelease(r);
-        return qretain(&_qzero_);
-    }
+    if (ziszero(r) || (qisint(a) && qisint(b)))
+        return qfromz(r);
     ZVALUE d, num, den;
     zmul(a->den, b->den, &d);
     zreduce(r, d, &num, &den);
     zrelease(r);
     zrelease(d);
-    if (zisunit(den)) {
-        zrelease(den);
-        den = _one_;
-    }
-    return qmake(num, den);
+    return qfromparts(num, den);
 }
 
 NUMBER *qmod(NUMBER *a, NUMBER *b, long rnd) {
@@ -683,15 +693,9 @@ NUMBER *qmod(NUMBER *a, NUMBER *b, long rnd) {
     if (qiszero(a))
         return qretain(&_qzero_);
     ZVALUE r;
-    if (qisint(a) && qisint(b)) {
-        zmod(a->num, b->num, &r, rnd);
-        return qfromz(r);
-    }
-    ZVALUE x, y;
-    crossprods(a, b, &x, &y);
-    zmod(x, y, &r, rnd);
-    zrelease(x);
-    zrelease(y);
+    Cross c = crossprods(a, b);
+    zmod(c.x, c.y, &r, rnd);
+    crossrelease(c);
     return qremainder(r, a, b);
 }
 
@@ -701,11 +705,10 @@ int qquomod(NUMBER *a, NUMBER *b, NUMBER **quo, NUMBER **mod, long rnd) {
         *mod = qretain(a);
         return !qiszero(a);
     }
-    ZVALUE x, y, q, r;
-    crossprods(a, b, &x, &y);
-    zdiv(x, y, &q, &r, rnd);
-    zrelease(x);
-    zrelease(y);
+    ZVALUE q, r;
+    Cross c = crossprods(a, b);
+    zdiv(c.x, c.y, &q, &r, rnd);
+    crossrelease(c);
     if (ziszero(q)) {
         zrelease(q);
         zrelease(r);
@@ -713,12 +716,9 @@ int qquomod(NUMBER *a, NUMBER *b, NUMBER **quo, NUMBER **mod, long rnd) {
         *mod = qretain(a);
         return !qiszero(a);
     }
-    *quo = qmake(q, _one_);
+    *quo = qfromz(q);
     bool nonzero = !ziszero(r);
-    if (qisint(a) && qisint(b))
-        *mod = qfromz(r);
-    else
-        *mod = qremainder(r, a, b);
+    *mod = qremainder(r, a, b);
     return nonzero;
 }
 
@@ -766,23 +766,9 @@ int qrel(NUMBER *a, NUMBER *b) {
         return -s;
     if (l2 < l1 - 1)
         return s;
-    ZVALUE x = a->num, y = b->num;
-    bool ownx = false, owny = false;
-    if (!zisunit(b->den) && !zisone(a->num)) {
-        zmul(a->num, b->den, &x);
-        ownx = true;
-    } else if (zisone(a->num)) {
-        x = b->den;
-    }
-    if (!zisunit(a->den) && !zisone(b->num)) {
-        zmul(b->num, a->den, &y);
-        owny = true;
-    } else if (zisone(b->num)) {
-        y = a->den;
-    }
-    int r = zrel(x, y);
-    if (ownx) zrelease(x);
-    if (owny) zrelease(y);
+    Cross c = crossprods(a, b);
+    int r = zrel(c.x, c.y);
+    crossrelease(c);
     return r;
 }
 
