@@ -498,31 +498,23 @@ int qisset(NUMBER *q, long n) {
 
 // ---- factorials and their kin
 
-NUMBER *qfact(NUMBER *q) {
+// fn of the integer q as a rational; a fraction is refused with msg.
+static NUMBER *qintfunc(NUMBER *q, const char *msg, void (*fn)(ZVALUE, ZVALUE *)) {
     if (qisfrac(q))
-        math_error("Non-integral factorial");
+        math_error("%s", msg);
+    ZVALUE r;
+    fn(q->num, &r);
+    return qfromz(r);
+}
+
+NUMBER *qfact(NUMBER *q) {
     if (qiszero(q) || qisone(q))
         return qretain(&_qone_);
-    ZVALUE r;
-    zfact(q->num, &r);
-    return qfromz(r);
+    return qintfunc(q, "Non-integral factorial", zfact);
 }
 
-NUMBER *bi_pfact(NUMBER *q) {
-    if (qisfrac(q))
-        math_error("Non-integral factorial");
-    ZVALUE r;
-    zpfact(q->num, &r);
-    return qfromz(r);
-}
-
-NUMBER *bi_lcmfact(NUMBER *q) {
-    if (qisfrac(q))
-        math_error("Non-integral lcmfact");
-    ZVALUE r;
-    zlcmfact(q->num, &r);
-    return qfromz(r);
-}
+NUMBER *bi_pfact(NUMBER *q) { return qintfunc(q, "Non-integral factorial", zpfact); }
+NUMBER *bi_lcmfact(NUMBER *q) { return qintfunc(q, "Non-integral lcmfact", zlcmfact); }
 
 NUMBER *bi_perm(NUMBER *a, NUMBER *b) {
     if (qisfrac(b))
@@ -611,12 +603,6 @@ NUMBER *bi_jacobi(NUMBER *a, NUMBER *b) {
     return itoq(zjacobi(a->num, b->num));
 }
 
-NUMBER *bi_fib(NUMBER *n) {
-    if (qisfrac(n))
-        math_error("Non-integral Fibonacci number");
-    ZVALUE r;
-    zfib(n->num, &r);
-    return qfromz(r);
-}
+NUMBER *bi_fib(NUMBER *n) { return qintfunc(n, "Non-integral Fibonacci number", zfib); }
 
 } // namespace velk
