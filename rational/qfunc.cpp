@@ -265,20 +265,27 @@ NUMBER *bi_pmod(NUMBER *a, NUMBER *b, NUMBER *c) {
 
 // ---- integer roots
 
+// num / den of q as an integer under rounding rnd: for an integer q its own
+// numerator, borrowed (*owned false), else a new quotient.
+static ZVALUE qintquo(NUMBER *q, long rnd, bool *owned) {
+    *owned = qisfrac(q);
+    if (!*owned)
+        return q->num;
+    ZVALUE t;
+    zquo(q->num, q->den, &t, rnd);
+    return t;
+}
+
 NUMBER *bi_isqrt(NUMBER *q) {
     if (qisneg(q))
         math_error("Square root of negative number");
     if (qiszero(q))
         return qretain(&_qzero_);
-    ZVALUE r;
-    if (qisint(q)) {
-        zsqrt(q->num, &r, 0);
-    } else {
-        ZVALUE t;
-        zquo(q->num, q->den, &t, 0);
-        zsqrt(t, &r, 0);
+    bool own;
+    ZVALUE t = qintquo(q, 0, &own), r;
+    zsqrt(t, &r, 0);
+    if (own)
         zrelease(t);
-    }
     return qfromz(r);
 }
 
@@ -291,15 +298,13 @@ NUMBER *bi_iroot(NUMBER *q, NUMBER *n) {
         return qretain(&_qzero_);
     if (qcmpi(n, 2) == 0)
         return bi_isqrt(q);
-    ZVALUE ip, r;
-    if (qisint(q))
-        zcopy(q->num, &ip);
-    else
-        zquo(q->num, q->den, &ip, 0);
+    bool own;
+    ZVALUE ip = qintquo(q, 0, &own), r;
     if (qisone(n))
-        return qfromz(ip);
+        return own ? qfromz(ip) : qretain(q);
     zroot(ip, n->num, &r);
-    zrelease(ip);
+    if (own)
+        zrelease(ip);
     return qfromz(r);
 }
 
@@ -370,12 +375,11 @@ NUMBER *qilog(NUMBER *q, ZVALUE base) {
 long qdigits(NUMBER *q, ZVALUE base) {
     if (zabsrel(q->num, q->den) < 0)
         return 1;
-    if (qisint(q))
-        return zlog(q->num, base) + 1;
-    ZVALUE t;
-    zquo(q->num, q->den, &t, 2);
+    bool own;
+    ZVALUE t = qintquo(q, 2, &own);
     long r = zlog(t, base) + 1;
-    zrelease(t);
+    if (own)
+        zrelease(t);
     return r;
 }
 
@@ -471,27 +475,15 @@ NUMBER *qdigit(NUMBER *q, ZVALUE n, ZVALUE base) {
 int qisset(NUMBER *q, long n) {
     if (qiszero(q))
         return FALSE;
-    if (n >= 0) {
-        if (qisint(q))
-            return zisset(q->num, n);
-        ZVALUE t;
-        zquo(q->num, q->den, &t, 2);
-        int r = zisset(t, n);
-        zrelease(t);
-        return r;
-    }
-    if (qisint(q))
+    if (n < 0 && qisint(q))
         return FALSE;
-    NUMBER *s = qscale(q, n == LONG_MIN ? LONG_MAX : -n);
-    int r;
-    if (qisint(s)) {
-        r = zisodd(s->num);
-    } else {
-        ZVALUE t;
-        zquo(s->num, s->den, &t, 2);
-        r = zisodd(t);
+    // bit n of the truncated |q|, or bit 0 of the truncated |q| * 2^-n
+    NUMBER *s = n >= 0 ? qretain(q) : qscale(q, n == LONG_MIN ? LONG_MAX : -n);
+    bool own;
+    ZVALUE t = qintquo(s, 2, &own);
+    int r = n >= 0 ? zisset(t, n) : zisodd(t);
+    if (own)
         zrelease(t);
-    }
     qrelease(s);
     return r;
 }
