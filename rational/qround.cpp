@@ -262,11 +262,9 @@ NUMBER *qcfsim(NUMBER *q, long rnd) {
             zsub(q->num, _one_, &t);
         else
             zadd(q->num, _one_, &t);
-        zshift(t, -1, &num);  // exact: the numerator is odd
-        if (!ziszero(num))
-            num.sign = t.sign;
+        zshift(t, -1, &num);  // exact: the numerator is odd, t even
         zrelease(t);
-        return qfromparts(num, _one_);
+        return qfromz(num);
     }
     if (qisint(q)) {
         if ((rnd & 24) == 8)
