@@ -508,6 +508,21 @@ NUMBER *qfact(NUMBER *q) {
 NUMBER *bi_pfact(NUMBER *q) { return qintfunc(q, "Non-integral factorial", zpfact); }
 NUMBER *bi_lcmfact(NUMBER *q) { return qintfunc(q, "Non-integral lcmfact", zlcmfact); }
 
+// first * (first + step) * ... * (first + (count - 1) * step) for count >= 1.
+static NUMBER *qstepprod(NUMBER *first, long step, long count) {
+    NUMBER *p = qretain(first), *f = qretain(first);
+    for (long i = 1; i < count; i++) {
+        NUMBER *next = qaddi(f, step);
+        qrelease(f);
+        f = next;
+        NUMBER *np = qmul(p, f);
+        qrelease(p);
+        p = np;
+    }
+    qrelease(f);
+    return p;
+}
+
 NUMBER *bi_perm(NUMBER *a, NUMBER *b) {
     if (qisfrac(b))
         math_error("Non-integral second arg for permutation");
@@ -526,32 +541,14 @@ NUMBER *bi_perm(NUMBER *a, NUMBER *b) {
         math_error("Too large arg2 for permutation");
     long k = (long)b->num.digits[0];
     if (qisneg(b)) {
-        NUMBER *p = qaddi(a, 1);
-        NUMBER *f = qretain(p);
-        for (long i = 2; i <= k; i++) {
-            NUMBER *next = qaddi(f, 1);
-            qrelease(f);
-            f = next;
-            NUMBER *np = qmul(p, f);
-            qrelease(p);
-            p = np;
-        }
-        qrelease(f);
+        NUMBER *a1 = qaddi(a, 1);
+        NUMBER *p = qstepprod(a1, 1, k);
+        qrelease(a1);
         NUMBER *r = qinv(p);
         qrelease(p);
         return r;
     }
-    NUMBER *p = qretain(a), *f = qretain(a);
-    for (long i = 1; i < k; i++) {
-        NUMBER *next = qdec(f);
-        qrelease(f);
-        f = next;
-        NUMBER *np = qmul(p, f);
-        qrelease(p);
-        p = np;
-    }
-    qrelease(f);
-    return p;
+    return qstepprod(a, -1, k);
 }
 
 NUMBER *qcomb(NUMBER *q, NUMBER *k) {
