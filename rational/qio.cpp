@@ -193,15 +193,10 @@ void qprintnum(NUMBER *q, int outmode, long digits) {
             return;
         }
         long m = qilog10(q);
-        if (m >= d || m < -d) {
+        if (m >= d || m < -d)
             qprintnum(q, MODE_EXP, d - 1);
-        } else {
-            long t = d - 1 - m, p = qdecplaces(q);
-            bool inexact = p == -1 || p > t;
-            if (c->tilde && inexact)
-                math_chr('~');
-            qprintff(q, 0, (c->fullzero || inexact) ? t : p);
-        }
+        else
+            printreal(q, d - 1 - m);
         break;
     }
     }
