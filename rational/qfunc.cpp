@@ -83,35 +83,31 @@ NUMBER *qsqrt(NUMBER *q, NUMBER *eps, long rnd) {
     zsquare(en, &t1);
     zmul(t1, q->den, &B);
     zrelease(t1);
-    if (rnd & 16) {
-        // m = floor(2 sqrt(A/B)); an odd m is a half or above it
-        ZVALUE a4, quo, rem, m;
-        zshift(A, 2, &a4);
-        zdiv(a4, B, &quo, &rem, 0);
-        int st = zsqrt(quo, &m, 0);
-        bool exact = st == 0 && ziszero(rem);
-        zrelease(a4);
-        zrelease(quo);
-        zrelease(rem);
-        zshift(m, -1, &k);
-        if (zisodd(m) && (!exact || sqrt_tie_up(rnd, t, true, s, k))) {
-            zadd(k, _one_, &t1);
-            zrelease(k);
-            k = t1;
-        }
-        zrelease(m);
+    // r = floor(sqrt(floor(A' / B))), A' being A, or 4A in nearest mode, where
+    // r = floor(2 sqrt(A/B)) and an odd r means a half or above it
+    bool nearest = (rnd & 16) != 0;
+    ZVALUE a2 = A, quo, rem, r;
+    if (nearest)
+        zshift(A, 2, &a2);
+    zdiv(a2, B, &quo, &rem, 0);
+    bool exact = zsqrt(quo, &r, 0) == 0 && ziszero(rem);
+    if (nearest)
+        zrelease(a2);
+    zrelease(quo);
+    zrelease(rem);
+    bool up;
+    if (nearest) {
+        zshift(r, -1, &k);
+        up = zisodd(r) && (!exact || sqrt_tie_up(rnd, t, true, s, k));
+        zrelease(r);
     } else {
-        ZVALUE quo, rem;
-        zdiv(A, B, &quo, &rem, 0);
-        int st = zsqrt(quo, &k, 0);
-        bool exact = st == 0 && ziszero(rem);
-        zrelease(quo);
-        zrelease(rem);
-        if (!exact && sqrt_tie_up(rnd, t, false, s, k)) {
-            zadd(k, _one_, &t1);
-            zrelease(k);
-            k = t1;
-        }
+        k = r;
+        up = !exact && sqrt_tie_up(rnd, t, false, s, k);
+    }
+    if (up) {
+        zadd(k, _one_, &t1);
+        zrelease(k);
+        k = t1;
     }
     zrelease(A);
     zrelease(B);
