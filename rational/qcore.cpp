@@ -923,28 +923,29 @@ long qprecision(NUMBER *e) {
     return r <= 0 ? -r : 0;
 }
 
+// One row of the listing: the counts go straight to stdout, the number through
+// the output channel, so stdout is flushed in between.
+static void shownumber(long index, NUMBER *q) {
+    printf("%6ld  %4ld  ", index, q->links);
+    fflush(stdout);
+    fitprint(q, 40);
+    math_flush();
+    printf("\n");
+}
+
 void shownumbers(void) {
     printf("Index  Links  Digits\t       Value\n");
     printf("-----  -----  ------\t       -----\n");
     long count = QCONSTCOUNT;
-    for (long i = 0; i < QCONSTCOUNT; i++) {
-        printf("%6ld  %4ld  ", i, qconstants[i]->links);
-        fflush(stdout);
-        fitprint(qconstants[i], 40);
-        math_flush();
-        printf("\n");
-    }
+    for (long i = 0; i < QCONSTCOUNT; i++)
+        shownumber(i, qconstants[i]);
     for (long i = 0; i < numblockcount; i++) {
         for (long j = 0; j < NNALLOC; j++) {
             NUMBER *q = &numblocks[i][j];
             if (q->links <= 0)
                 continue;
             count++;
-            printf("%6ld  %4ld  ", QCONSTCOUNT + i * NNALLOC + j, q->links);
-            fflush(stdout);
-            fitprint(q, 40);
-            math_flush();
-            printf("\n");
+            shownumber(QCONSTCOUNT + i * NNALLOC + j, q);
         }
     }
     printf("\nNumber: %ld\n", count);
