@@ -385,8 +385,8 @@ struct QTemp {
           q(qview(ZVALUE{d, (LEN)(d[1] ? 2 : 1), sign}, _one_)) {}
 };
 
-// A zero a is answered here: the sum's "a zero: retain b" path would hand the
-// stack temporary back.
+// qaddnz wants both operands nonzero, and a sum that retained its second operand
+// would hand back the stack temporary; so a zero a is answered here.
 NUMBER *qaddi(NUMBER *a, long n) {
     if (n == 1)
         return qinc(a);
