@@ -9,6 +9,7 @@
 #include "integer/zmath.h"
 #include "support/catch.h"
 #include "support/zgmp.h"
+#include "support/zlong.h"
 
 using namespace velk;
 using namespace velktest;
@@ -73,7 +74,8 @@ struct Pair {
 // Dividend and divisor pairs: edge values, short and long operands, divisors with
 // zero low digits, with one nonzero digit, and dividends shorter than divisors.
 std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
-    Operands gen(seed);
+    Operands edges(seed);
+    LongOperands gen(seed + 1);
     std::vector<Pair> v;
     static const long sizes[] = {1, 2, 3, 4, 5, 9, 17, 40, 100, 333, 1000, 3000};
     auto size = [&] {
@@ -84,8 +86,8 @@ std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
         Pair p;
         switch (gen.below(6)) {
         case 0:
-            gen.edge(p.a);
-            gen.edge(p.b);
+            edges.edge(p.a);
+            edges.edge(p.b);
             break;
         case 1: {
             long nb = size();
@@ -101,7 +103,7 @@ std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
             break;
         }
         case 3:  // one nonzero digit
-            mpz_set_ui(p.b, (unsigned long)(gen.next() >> 32) | 1);
+            mpz_set_ui(p.b, (unsigned long)(edges.next() >> 32) | 1);
             mpz_mul_2exp(p.b, p.b, (mp_bitcnt_t)(32 * gen.below(3)));
             gen.operand(p.a, size());
             break;
@@ -109,7 +111,7 @@ std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
             M q, e;
             gen.operand(p.b, size());
             gen.operand(q, size());
-            gen.edge(e);
+            edges.edge(e);
             mpz_mul(p.a, q, p.b);
             mpz_add(p.a, p.a, e);
             break;
@@ -187,7 +189,7 @@ TEST(ZDiv, EveryRoundingModeAgainstGmp) {
 
 // Long operands, including the 2n by n shape, in a few modes.
 TEST(ZDiv, LongOperandsAgainstGmp) {
-    Operands gen(22);
+    LongOperands gen(22);
     struct Shape {
         long na, nb;
     } shapes[] = {{20000, 10000}, {20000, 2}, {20000, 19999}, {12000, 3001}, {8193, 4096}};
@@ -237,7 +239,7 @@ TEST(ZDiv, ExactQuotients) {
         zequo(za, zb, q.out());
         expect_eq(q, want, std::string(c.a) + " / " + c.b);
     }
-    Operands gen(24);
+    LongOperands gen(24);
     static const long sizes[] = {1, 2, 3, 5, 30, 200, 1500, 8000};
     for (int i = 0; i < 120; i++) {
         M q, b, a;
