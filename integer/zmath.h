@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <csetjmp>
+#include <cstdio>
 #include <array>
 
 namespace velk {
@@ -84,6 +85,7 @@ void zsub(ZVALUE a, ZVALUE b, ZVALUE *res);
 void ztrim(ZVALUE *z);
 void zmuli(ZVALUE z, long n, ZVALUE *res);
 int zdivides(ZVALUE a, ZVALUE b);
+void zreduce(ZVALUE a, ZVALUE b, ZVALUE *ra, ZVALUE *rb);  // a/g and b/g, g = gcd(a, b)
 int ztest(ZVALUE z);
 int zrel(ZVALUE a, ZVALUE b);
 int zabsrel(ZVALUE a, ZVALUE b);
@@ -151,16 +153,105 @@ long zmodi(ZVALUE z, long n);                         // z mod n in [0, n) for n
 
 
 // ---- output channel, integer printing and parsing
+// One saved output state per pending diversion, innermost first.
+struct OUTSTATE {
+    OUTSTATE *saved_next;
+    long saved_digits;     // the configuration's display
+    int saved_modes[2];    // the configuration's mode and mode2
+    FILE *saved_file;
+    char *saved_buf;
+    size_t saved_size;
+    size_t saved_used;
+    int saved_tostring;
+};
+
+extern int outinitdone;
+extern FILE *outfile;       // receives output while it is not diverted
+extern int outtostring;     // nonzero: output goes to outstrbuf
+extern char *outstrbuf;     // text of the innermost diversion; allocated outstrsize + 1
+extern size_t outstrsize;
+extern size_t outstrused;
+extern OUTSTATE *outdiverts;
+
+void math_outinit(void);
+void math_chr(int c);
+void math_str(const char *s);
+void math_pad(const char *s, long width);
+void math_fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void math_flush(void);
+void math_divert(void);
+char *math_undivert(void);        // caller frees with free()
+void math_dropdiverts(void);
+void math_setoutfile(FILE *f);
+int math_setmode(int mode);
+int math_setmode2(int mode);
+long math_setdigits(long digits);
+
+void zprintval(ZVALUE z, long decimals, long width);
+void zprintx(ZVALUE z, long width);
+void zprinto(ZVALUE z, long width);
+void zprintb(ZVALUE z, long width);
+void zprintlimit(ZVALUE z, long digits, long limit);
+void atoz(const char *s, ZVALUE *res);
 
 
 // ---- seed material
 
 
 // ---- modular arithmetic and Montgomery reduction
+// A modulus prepared for Montgomery (REDC) arithmetic: x is held as x*R mod m, with
+// R = 2^(32*len). Made only by zredcalloc, released only by zredcfree.
+struct REDC {
+    int len;          // digits of the modulus
+    ZVALUE modulus;   // private copy of the odd positive modulus m
+    ZVALUE inverse;   // -m^(-1) mod R, trimmed
+    ZVALUE redcone;   // R mod m, the REDC form of 1
+};
+
+// Process-wide caches of the last modulus; they live until the process ends.
+extern int havelastmod;     // lastmod and lastmodinv are valid
+extern ZVALUE lastmod;      // the last modulus given a reciprocal (a private copy)
+extern ZVALUE lastmodinv;   // floor(2^(64*len(lastmod)) / lastmod)
+extern REDC *powermodredc;  // record of the last odd modulus zpowermod powered by REDC
+
+void zsquaremod(ZVALUE z, ZVALUE m, ZVALUE *res);
+void zminmod(ZVALUE z, ZVALUE m, ZVALUE *res);
+int zcmpmod(ZVALUE a, ZVALUE b, ZVALUE m);
+void zpowermod(ZVALUE z, ZVALUE e, ZVALUE m, ZVALUE *res);
+void zmod5(ZVALUE *z);
+void zhnrmod(ZVALUE v, ZVALUE h, ZVALUE n, ZVALUE r, ZVALUE *res);
+REDC *zredcalloc(ZVALUE m);
+void zredcfree(REDC *rp);
+void zredcencode(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcdecode(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcmul(REDC *rp, ZVALUE a, ZVALUE b, ZVALUE *res);
+void zredcsquare(REDC *rp, ZVALUE z, ZVALUE *res);
+void zredcpower(REDC *rp, ZVALUE z, ZVALUE e, ZVALUE *res);
 
 
 // ---- integer number theory
-
+void zfact(ZVALUE n, ZVALUE *res);
+void zperm(ZVALUE n, ZVALUE k, ZVALUE *res);
+// zcomb status: where the answer C(n, k) is.
+enum {
+    ZCOMB_TOOBIG = -2,  // too large to compute
+    ZCOMB_NEGONE = -1,  // -1
+    ZCOMB_ZERO = 0,     // 0
+    ZCOMB_ONE = 1,      // 1
+    ZCOMB_N = 2,        // n itself
+    ZCOMB_RES = 3,      // in *res
+};
+int zcomb(ZVALUE n, ZVALUE k, ZVALUE *res);
+int zcombloop(ZVALUE n, ZVALUE k, ZVALUE *res);
+int zjacobi(ZVALUE a, ZVALUE b);
+void zfib(ZVALUE n, ZVALUE *res);
+int zmodinv(ZVALUE u, ZVALUE v, ZVALUE *res);  // 0 with *res set, 1 when no inverse
+void zgcd(ZVALUE a, ZVALUE b, ZVALUE *res);
+void zlcm(ZVALUE a, ZVALUE b, ZVALUE *res);
+int zrelprime(ZVALUE a, ZVALUE b);
+long zdivcount(ZVALUE z, ZVALUE d);
+long zfacrem(ZVALUE z, ZVALUE d, ZVALUE *res);
+long zgcdrem(ZVALUE z1, ZVALUE z2, ZVALUE *res);  // count 0 leaves *res unwritten
 
 // ---- primes
 
@@ -169,6 +260,20 @@ long zmodi(ZVALUE z, long n);                         // z mod n in [0, n) for n
 
 
 // ---- integer powers, roots and logarithms
-
+constexpr int TEN_MAX = 31;
+// Entry i is 10^(2^i); entry 0 is _ten_, an entry with len 0 is not made yet and is
+// made as the square of the one before. Entries are never released.
+extern ZVALUE tenpowtable[TEN_MAX + 1];
+extern SFULL power10cache[19];  // 10^0 .. 10^18 once power10count is 19
+extern int power10count;
+void zpowi(ZVALUE z, ZVALUE e, ZVALUE *res);
+void ztenpow(long n, ZVALUE *res);
+long zlog(ZVALUE z, ZVALUE b);
+long zlog10(ZVALUE z, int *exact);  // exact may be null
+long zdigits(ZVALUE z);
+long zdigit(ZVALUE z, long n);
+int zsqrt(ZVALUE z, ZVALUE *res, long rnd);  // 0 exact, 1 below the root, -1 above
+void zroot(ZVALUE z, ZVALUE n, ZVALUE *res);
+int zissquare(ZVALUE z);
 
 } // namespace velk
