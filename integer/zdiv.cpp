@@ -82,6 +82,11 @@ static inline LIMB hwdiv(LIMB *r, LIMB u1, LIMB u0, LIMB d) {
 // q[0 .. n) = a / w over digits, two at a time from the top; returns the remainder.
 // q may be null when only the remainder is wanted.
 static LIMB divrem_digits(HALF *q, const HALF *a, LEN n, LIMB w) {
+    if (w == 1) {
+        if (q)
+            memcpy(q, a, (size_t)n * sizeof(HALF));
+        return 0;
+    }
     LIMB r = 0;
     LEN i = n;
     if (i & 1) {
@@ -424,12 +429,10 @@ void zequo(ZVALUE a, ZVALUE b, ZVALUE *res) {
         k++;
     const HALF *ad = a.digits + k, *bd = b.digits + k;
     const LEN na = a.len - k, nb = b.len - k, nq = na - nb + 1;
-    if (nb <= 2) {
+    if (nb <= 2) {  // the floored quotient, which never has more than nq digits
         HALF *q = alloc(na);
         divrem_digits(q, ad, na, nb == 2 ? ((LIMB)bd[1] << 32) | bd[0] : bd[0]);
-        settrim(res, q, std::min(na, nq + 1), sign);
-        if (res->len > nq)  // only for a b that does not divide a
-            res->len = zk_normlen(res->digits, nq);
+        settrim(res, q, nq, sign);
         return;
     }
     long an = (na + 1) / 2, dn = (nb + 1) / 2;

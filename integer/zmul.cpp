@@ -34,7 +34,7 @@ static HALF *growbuf(size_t n) {
     free(multempbuf);
     multempbuf = nullptr;
     multemplen = 0;
-    if (n > (size_t)4 * MAXLEN || (multempbuf = (HALF *)malloc((n + 101) * sizeof(HALF))) == nullptr)
+    if (n > ((size_t)1 << 40) || (multempbuf = (HALF *)malloc((n + 101) * sizeof(HALF))) == nullptr)
         math_error("No memory for temp buffer");
     multemplen = (long)n + 100;
     return multempbuf;
