@@ -403,16 +403,8 @@ void zl_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, L
     mul(r, a, an, b, bn, ws, wend, getcuts());
 }
 
-void zl_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *wend) {
-    sqr(r, a, n, ws, wend, getcuts());
-}
-
 size_t zl_mul_need(long an, long bn) {
     return mulneed(an, bn, getcuts());
-}
-
-size_t zl_sqr_need(long n) {
-    return sqrneed(n, getcuts());
 }
 
 // ---- the shared buffer as limb scratch

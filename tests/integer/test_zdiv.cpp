@@ -84,7 +84,7 @@ std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
     };
     for (int i = 0; i < count; i++) {
         Pair p;
-        switch (gen.below(6)) {
+        switch (gen.below(7)) {
         case 0:
             edges.edge(p.a);
             edges.edge(p.b);
@@ -114,6 +114,16 @@ std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
             edges.edge(e);
             mpz_mul(p.a, q, p.b);
             mpz_add(p.a, p.a, e);
+            break;
+        }
+        case 5: {  // (b - 1)*B^k + low: the top of every partial remainder matches b's
+            long nb = size(), k = size();
+            M low;
+            gen.magnitude(p.b, nb);
+            gen.magnitude(low, k);
+            mpz_sub_ui(p.a, p.b, 1);
+            mpz_mul_2exp(p.a, p.a, (mp_bitcnt_t)(64 * ((k + 1) / 2)));
+            mpz_add(p.a, p.a, low);
             break;
         }
         default:
@@ -194,9 +204,16 @@ TEST(ZDiv, LongOperandsAgainstGmp) {
         long na, nb;
     } shapes[] = {{20000, 10000}, {20000, 2}, {20000, 19999}, {12000, 3001}, {8193, 4096}};
     for (auto s : shapes) {
-        M a, b;
+        M a, b, low;
         gen.operand(a, s.na);
         gen.operand(b, s.nb);
+        if (s.nb == 4096) {  // a just below b*B^k, so every quotient limb is all ones
+            gen.magnitude(low, s.na - s.nb);
+            mpz_abs(b, b);
+            mpz_sub_ui(a, b, 1);
+            mpz_mul_2exp(a, a, (mp_bitcnt_t)(32 * (s.na - s.nb)));
+            mpz_add(a, a, low);
+        }
         for (long rnd : {0L, 3L, 24L})
             check_zdiv(a, b, rnd, std::to_string(s.na) + "/" + std::to_string(s.nb) + " rnd " +
                                       std::to_string(rnd));
