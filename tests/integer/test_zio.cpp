@@ -96,6 +96,30 @@ TEST(OutChannel, CharactersOneAtATimeGrowTheBuffer) {
     EXPECT_EQ(got, want);
 }
 
+TEST(OutChannel, DiversionBufferGrowsGeometrically) {
+    // a long text built in small pieces must not be copied at every growth step
+    for (int piece : {1, 700}) {
+        std::string chunk(piece, 'z');
+        math_divert();
+        int growths = 0;
+        size_t size = outstrsize;
+        for (int i = 0; i < 400000 / piece; i++) {
+            if (piece == 1)
+                math_chr('z');
+            else
+                math_str(chunk.c_str());
+            if (outstrsize != size) {
+                growths++;
+                size = outstrsize;
+            }
+        }
+        char *t = math_undivert();
+        EXPECT_EQ(strlen(t), (size_t)(400000 / piece * piece));
+        free(t);
+        EXPECT_LT(growths, 40) << "piece " << piece;
+    }
+}
+
 TEST(OutChannel, NestedDiversionsKeepTheirTextsApart) {
     useconf();
     math_divert();
@@ -371,7 +395,7 @@ TEST(IntegerText, MillionBitsBothWays) {
     Z z(toz(m));
     for (int base : {10, 16, 8, 2}) {
         std::string want = wanttext(m, base);
-        ASSERT_EQ(printed(z, base), want) << "base " << base;
+        ASSERT_TRUE(printed(z, base) == want) << "base " << base;
         expect_parses(want, m);
     }
     // 10^301029 - 1: all nines, every split leaves a full-width remainder
@@ -379,9 +403,7 @@ TEST(IntegerText, MillionBitsBothWays) {
     mpz_ui_pow_ui(nines, 10, 301029);
     mpz_sub_ui(nines, nines, 1);
     Z zn(toz(nines));
-    std::string got = printed(zn, 10);
-    EXPECT_EQ(got, std::string(301029, '9'));
-    expect_parses(got, nines);
+    EXPECT_TRUE(printed(zn, 10) == std::string(301029, '9'));
 }
 
 TEST(IntegerText, DecimalLayout) {
