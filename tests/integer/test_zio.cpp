@@ -349,7 +349,7 @@ std::vector<M> decimal_edges() {
                 mpz_add_ui(x, p, (unsigned long)d);
             v.push_back(x);
         }
-        M x;  // 7 followed by e zeros, then 3 followed by e - 1 zeros ... : zero runs in both parts
+        M x;  // (7 10^e + 3) 10^e: runs of zeros in both halves
         mpz_mul_ui(x, p, 7);
         mpz_add_ui(x, x, 3);
         mpz_mul(x, x, p);
@@ -380,7 +380,7 @@ TEST(IntegerText, AllBasesBothWaysAgainstGmp) {
         Z z(toz(m));
         for (int base : {10, 16, 8, 2}) {
             std::string want = wanttext(m, base);
-            ASSERT_EQ(printed(z, base), want) << "base " << base << " of " << want.substr(0, 60);
+            ASSERT_TRUE(printed(z, base) == want) << "base " << base << " of " << want.substr(0, 60);
             expect_parses(want, m);
         }
     }
