@@ -1,7 +1,9 @@
 // Multiplication and squaring of integers: schoolbook loops for short operands, the
-// three-product half split beyond the configured lengths, and the shared scratch buffer.
+// three-product half split from the configured lengths on, a five-product third split
+// for long ones, and the shared scratch buffer all of them draw from.
 #include "integer/zmath.h"
 #include "integer/zkernel.h"
+#include "integer/zlimb.h"
 #include "values/config.h"
 
 #include <cstdlib>
@@ -24,14 +26,6 @@ static LEN sqcut() {
     return m < 2 ? 2 : m;
 }
 
-// TRUE when n digits can still be carved from the shared buffer at multempptr.
-static bool room(size_t n) {
-    if (multempbuf == nullptr || multempptr < multempbuf)
-        return false;
-    size_t used = (size_t)(multempptr - multempbuf);
-    return used <= (size_t)multemplen && (size_t)multemplen - used >= n;
-}
-
 // Grows the shared buffer to at least n digits, dropping its old contents.
 static HALF *growbuf(size_t n) {
     if (multempbuf != nullptr && (size_t)multemplen >= n)
@@ -49,133 +43,14 @@ HALF *ztempbuf(long n) {
     return growbuf(n < 0 ? 0 : (size_t)n);
 }
 
-// Scratch the product recursion needs for operands of la and lb digits. Each level
-// reserves 2h + 1 digits; its sub-products are no longer than (h, h), or (h, lb) when
-// the shorter operand has nothing above h. The levels recheck their room anyway.
-static size_t mulneed(size_t la, size_t lb, size_t cut) {
-    size_t need = 0;
-    for (;;) {
-        if (la < lb)
-            std::swap(la, lb);
-        if (lb < cut)
-            return need;
-        size_t h = (la + 1) / 2;
-        need += 2 * h + 1;
-        la = h;
-        if (lb > h)
-            lb = h;
-    }
-}
-
-// The same for squaring: (3n + 3)/2 rounded up to 3hl + 1 per level, halving n.
-static size_t sqneed(size_t n, size_t cut) {
-    size_t need = 0;
-    while (n >= cut) {
-        size_t hl = n - n / 2;
-        need += 3 * hl + 1;
-        n = hl;
-    }
-    return need;
-}
+// ---- 32-bit schoolbook loops: the fallback of the digit-array cores when the shared
+// buffer has no room for limb copies.
 
 // out[0 .. la+lb) = a * b, quadratic. out must not overlap a or b.
 static void mulschool(const HALF *a, LEN la, const HALF *b, LEN lb, HALF *out) {
     out[la] = zk_mul_1(out, a, la, b[0]);
     for (LEN j = 1; j < lb; j++)
         out[la + j] = b[j] ? zk_addmul_1(out + j, a, la, b[j]) : 0;
-}
-
-// Adds the n-digit s into out at position pos and carries through out[.. top).
-static void addat(HALF *out, LEN top, LEN pos, const HALF *s, LEN n) {
-    HALF c = zk_add(out + pos, out + pos, n, s, n);
-    if (c && pos + n < top)
-        zk_add_1(out + pos + n, out + pos + n, top - pos - n, c);
-}
-
-static void subat(HALF *out, LEN top, LEN pos, const HALF *s, LEN n) {
-    HALF c = zk_sub(out + pos, out + pos, n, s, n);
-    if (c && pos + n < top)
-        zk_sub_1(out + pos + n, out + pos + n, top - pos - n, c);
-}
-
-// d[0 .. n) = |x - y| of two spans of at most n digits; TRUE when y > x.
-static bool absdiff(HALF *d, const HALF *x, LEN xn, const HALF *y, LEN yn, LEN n) {
-    bool neg = zk_cmp(x, xn, y, yn) < 0;
-    if (neg) {
-        std::swap(x, y);
-        std::swap(xn, yn);
-    }
-    zk_sub(d, x, xn, y, yn);
-    memset(d + xn, 0, (size_t)(n - xn) * sizeof(HALF));
-    return neg;
-}
-
-// r[0 .. w) += s[0 .. n) modulo B^w (n <= w).
-static void addmod(HALF *r, LEN w, const HALF *s, LEN n) {
-    HALF c = zk_add(r, r, n, s, n);
-    if (c && n < w)
-        zk_add_1(r + n, r + n, w - n, c);
-}
-
-// r[0 .. w) = s[0 .. n) - r modulo B^w (n <= w).
-static void rsubmod(HALF *r, LEN w, const HALF *s, LEN n) {
-    for (LEN i = 0; i < w; i++)
-        r[i] = ~r[i];
-    zk_add_1(r, r, w, 1);
-    addmod(r, w, s, n);
-}
-
-// out[0 .. la+lb) = a*b; the result length is la + lb less its zero top digit, for the
-// trimmed lengths. Scratch comes from multempptr, checked level by level: a level
-// that finds too little room multiplies by schoolbook instead of overrunning.
-static LEN mulrec(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out, LEN cut) {
-    na = zk_normlen(a, na);
-    nb = zk_normlen(b, nb);
-    if ((na == 1 && a[0] == 0) || (nb == 1 && b[0] == 0)) {
-        out[0] = 0;
-        return 1;
-    }
-    if (na < nb) {
-        std::swap(a, b);
-        std::swap(na, nb);
-    }
-    const LEN la = na, lb = nb, top = la + lb;
-    const LEN h = (la + 1) / 2, w = 2 * h + 1;
-    if (lb < cut || !room((size_t)w)) {
-        mulschool(a, la, b, lb, out);
-        return out[top - 1] ? top : top - 1;
-    }
-    HALF *scratch = multempptr;
-    multempptr += w;
-    LEN a0n = zk_normlen(a, h);
-    if (lb <= h) {
-        // B fits in the low half: a*b = A1*B*B^h + A0*B.
-        LEN n0 = mulrec(a, a0n, b, lb, out, cut);
-        memset(out + n0, 0, (size_t)(top - n0) * sizeof(HALF));
-        LEN n1 = mulrec(a + h, la - h, b, lb, scratch, cut);
-        addat(out, top, h, scratch, n1);
-    } else {
-        // a*b = P2*B^2h + (P0 + P2 -/+ P3)*B^h + P0 with P3 = |A1-A0|*|B1-B0|.
-        LEN b0n = zk_normlen(b, h);
-        bool nega = absdiff(out, a + h, la - h, a, a0n, h);
-        bool negb = absdiff(out + h, b + h, lb - h, b, b0n, h);
-        LEN n3 = mulrec(out, h, out + h, h, scratch, cut);
-        memset(scratch + n3, 0, (size_t)(w - n3) * sizeof(HALF));
-        LEN n0 = mulrec(a, a0n, b, b0n, out, cut);
-        memset(out + n0, 0, (size_t)(2 * h - n0) * sizeof(HALF));
-        LEN n2 = mulrec(a + h, la - h, b + h, lb - h, out + 2 * h, cut);
-        memset(out + 2 * h + n2, 0, (size_t)(top - 2 * h - n2) * sizeof(HALF));
-        // The middle term A0*B1 + A1*B0 lies in [0, B^w), so arithmetic modulo B^w
-        // gives it exactly.
-        if (nega == negb)
-            rsubmod(scratch, w, out, 2 * h);
-        else
-            addmod(scratch, w, out, 2 * h);
-        addmod(scratch, w, out + 2 * h, n2);
-        addat(out, top, h, scratch, std::min(w, top - h));
-    }
-    multempptr = scratch;
-    return out[top - 1] ? top : top - 1;
 }
 
 // out[0 .. 2n) = a^2: cross products once, doubled, then the squares on the diagonal.
@@ -200,39 +75,424 @@ static void sqrschool(const HALF *a, LEN n, HALF *out) {
     }
 }
 
-// out[0 .. 2n) = a^2 with a^2 = H^2*B^2hl + (L^2 + H^2 - (L-H)^2)*B^hl + L^2; all
-// sums are taken modulo B^2n, where the square lies.
-static LEN sqrrec(const HALF *a, LEN n, HALF *out, LEN cut) {
-    n = zk_normlen(a, n);
-    const LEN top = 2 * n, hl = n - n / 2, hh = n / 2;
-    if (n < cut || !room((size_t)3 * hl + 1)) {
-        sqrschool(a, n, out);
-        return out[top - 1] ? top : top - 1;
+// ---- limb products
+
+namespace {
+
+// Lengths in limbs: the shorter operand from which products split in two, and the
+// length from which they split in three; the same for squares.
+struct Cuts {
+    long kara, toom, sqkara, sqtoom;
+};
+
+} // namespace
+
+// Where the five-product split starts to beat the three-product one.
+constexpr long TOOM3_LIMBS = 100;
+constexpr long TOOM3_SQR_LIMBS = 120;
+
+static Cuts getcuts() {
+    Cuts c;
+    c.kara = std::max(2L, (long)(mulcut() + 1) / 2);
+    c.toom = std::max(TOOM3_LIMBS, 3 * c.kara);
+    c.sqkara = std::max(2L, (long)(sqcut() + 1) / 2);
+    c.sqtoom = std::max(TOOM3_SQR_LIMBS, 3 * c.sqkara);
+    return c;
+}
+
+static void basemul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
+    r[an] = zl_mul_1(r, a, an, b[0]);
+    for (long j = 1; j < bn; j++)
+        r[an + j] = zl_addmul_1(r + j, a, an, b[j]);
+}
+
+static void basesqr(LIMB *r, const LIMB *a, long n) {
+    if (n == 1) {
+        DLIMB p = (DLIMB)a[0] * a[0];
+        r[0] = (LIMB)p;
+        r[1] = (LIMB)(p >> 64);
+        return;
     }
-    HALF *scratch = multempptr;
-    multempptr += 3 * hl + 1;
-    LEN ln = zk_normlen(a, hl);
-    LEN n0 = sqrrec(a, ln, out, cut);
-    memset(out + n0, 0, (size_t)(2 * hl - n0) * sizeof(HALF));
-    LEN n2 = sqrrec(a + hl, hh, out + 2 * hl, cut);
-    memset(out + 2 * hl + n2, 0, (size_t)(top - 2 * hl - n2) * sizeof(HALF));
-    memcpy(scratch, out, (size_t)2 * hl * sizeof(HALF));
-    scratch[2 * hl] = 0;
-    addmod(scratch, 2 * hl + 1, out + 2 * hl, n2);
-    addat(out, top, hl, scratch, std::min(2 * hl + 1, top - hl));
-    absdiff(scratch, a, ln, a + hl, hh, hl);
-    LEN nd = sqrrec(scratch, hl, scratch + hl, cut);
-    subat(out, top, hl, scratch + hl, std::min(nd, top - hl));
-    multempptr = scratch;
-    return out[top - 1] ? top : top - 1;
+    r[0] = 0;
+    r[n] = zl_mul_1(r + 1, a + 1, n - 1, a[0]);
+    for (long i = 1; i + 1 < n; i++)
+        r[n + i] = zl_addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    r[2 * n - 1] = 0;
+    zl_lshift(r, r, 2 * n, 1);
+    LIMB c = 0;
+    for (long i = 0; i < n; i++) {
+        DLIMB sq = (DLIMB)a[i] * a[i];
+        DLIMB t = (DLIMB)r[2 * i] + (LIMB)sq + c;
+        r[2 * i] = (LIMB)t;
+        t = (DLIMB)r[2 * i + 1] + (LIMB)(sq >> 64) + (LIMB)(t >> 64);
+        r[2 * i + 1] = (LIMB)t;
+        c = (LIMB)(t >> 64);
+    }
+}
+
+// d[0 .. xn) = |x - y| for xn >= yn (y taken as zero above yn); TRUE when y > x.
+static bool absdiff(LIMB *d, const LIMB *x, long xn, const LIMB *y, long yn) {
+    bool neg = false;
+    if (zl_normlen(x + yn - 1, xn - yn + 1) == 1)  // nothing of x above yn
+        neg = zl_cmp(x, y, yn) < 0;
+    if (neg) {
+        zl_sub_n(d, y, x, yn);
+        memset(d + yn, 0, (size_t)(xn - yn) * sizeof(LIMB));
+    } else {
+        zl_sub(d, x, xn, y, yn);
+    }
+    return neg;
+}
+
+// r[pos .. total) += x[0 .. xn); limbs of x that would land past total are zero.
+static void addin(LIMB *r, long total, long pos, const LIMB *x, long xn) {
+    xn = zl_normlen(x, xn);
+    if (xn > total - pos)
+        xn = total - pos;
+    zl_add(r + pos, r + pos, total - pos, x, xn);
+}
+
+static void mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
+                const Cuts &c);
+static void sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const Cuts &c);
+
+// The shorter operand has nothing above the longer one's half: multiply it by slices
+// of the longer one as long as itself, adding each product in.
+static void mulchunks(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
+                      const Cuts &c) {
+    LIMB *tmp = ws, *next = ws + 2 * bn;
+    mul(r, a, bn, b, bn, next, we, c);
+    for (long done = bn; done < an;) {
+        long len = std::min(bn, an - done);
+        mul(tmp, a + done, len, b, bn, next, we, c);
+        LIMB cy = zl_add_n(r + done, r + done, tmp, bn);
+        zl_add_1(r + done + bn, tmp + bn, len, cy);
+        done += len;
+    }
+}
+
+// a*b = P2*B^2n + (P0 + P2 - (A0-A1)(B0-B1))*B^n + P0 with n = ceil(an/2), for
+// bn > n. The middle term is formed in scratch and added in.
+static void kara(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
+                 const Cuts &c) {
+    const long n = an - an / 2, s = an - n, t = bn - n, total = an + bn;
+    LIMB *da = ws, *db = ws + n, *vm1 = ws + 2 * n, *m = vm1 + 2 * n, *next = m + 2 * n + 1;
+    bool na = absdiff(da, a, n, a + n, s);
+    bool nb = absdiff(db, b, n, b + n, t);
+    mul(vm1, da, n, db, n, next, we, c);
+    mul(r, a, n, b, n, next, we, c);
+    mul(r + 2 * n, a + n, s, b + n, t, next, we, c);
+    memcpy(m, r, (size_t)2 * n * sizeof(LIMB));
+    m[2 * n] = zl_add(m, m, 2 * n, r + 2 * n, s + t);
+    if (na == nb)
+        zl_sub(m, m, 2 * n + 1, vm1, 2 * n);
+    else
+        zl_add(m, m, 2 * n + 1, vm1, 2 * n);
+    addin(r, total, n, m, 2 * n + 1);
+}
+
+static void karasqr(LIMB *r, const LIMB *a, long len, LIMB *ws, LIMB *we, const Cuts &c) {
+    const long n = len - len / 2, s = len - n, total = 2 * len;
+    LIMB *da = ws, *vm1 = ws + n, *m = vm1 + 2 * n, *next = m + 2 * n + 1;
+    absdiff(da, a, n, a + n, s);
+    sqr(vm1, da, n, next, we, c);
+    sqr(r, a, n, next, we, c);
+    sqr(r + 2 * n, a + n, s, next, we, c);
+    memcpy(m, r, (size_t)2 * n * sizeof(LIMB));
+    m[2 * n] = zl_add(m, m, 2 * n, r + 2 * n, 2 * s);
+    zl_sub(m, m, 2 * n + 1, vm1, 2 * n);
+    addin(r, total, n, m, 2 * n + 1);
+}
+
+// Values of A0 + A1 x + A2 x^2 (parts of k, k and s limbs) at 1, -1 and 2, each in
+// k + 1 limbs; the one at -1 as a magnitude, with TRUE returned when it is negative.
+static bool eval3(const LIMB *a, long k, long s, LIMB *e1, LIMB *em1, LIMB *e2) {
+    e1[k] = zl_add(e1, a, k, a + 2 * k, s);
+    bool neg = e1[k] == 0 && zl_cmp(e1, a + k, k) < 0;
+    if (neg) {
+        zl_sub_n(em1, a + k, e1, k);
+        em1[k] = 0;
+    } else {
+        em1[k] = e1[k] - zl_sub_n(em1, e1, a + k, k);
+    }
+    e1[k] += zl_add_n(e1, e1, a + k, k);
+    // 2*(A0 + A1 + 2*A2) - A0
+    e2[k] = e1[k] + zl_add(e2, e1, k, a + 2 * k, s);
+    zl_lshift(e2, e2, k + 1, 1);
+    zl_sub(e2, e2, k + 1, a, k);
+    return neg;
+}
+
+// Coefficients c1, c2, c3 of the product polynomial from its values v1, v(-1), v2 (w
+// limbs each, v(-1) a magnitude with sign vm1neg) and c0 = r[0 .. 2k), c4 = r[4k ..
+// 4k+st), then r += c1*B^k + c2*B^2k + c3*B^3k; r[2k .. 4k) must be zero on entry.
+// Every intermediate is non-negative, since all coefficients are.
+static void interp3(LIMB *r, long total, long k, LIMB *v1, LIMB *vm1, LIMB *v2, bool vm1neg,
+                    long w, long st) {
+    const LIMB *v0 = r, *vinf = r + 4 * k;
+    if (vm1neg)  // v2 - v(-1) = 3(c1 + c2 + 3c3 + 5c4)
+        zl_add_n(v2, v2, vm1, w);
+    else
+        zl_sub_n(v2, v2, vm1, w);
+    zl_divexact_by3(v2, v2, w);
+    if (vm1neg)  // (v1 - v(-1))/2 = c1 + c3
+        zl_add_n(vm1, v1, vm1, w);
+    else
+        zl_sub_n(vm1, v1, vm1, w);
+    zl_rshift(vm1, vm1, w, 1);
+    zl_sub(v1, v1, w, v0, 2 * k);  // c1 + c2 + c3 + c4
+    zl_sub_n(v2, v2, v1, w);       // 2c3 + 4c4
+    zl_rshift(v2, v2, w, 1);
+    zl_sub(v2, v2, w, vinf, st);
+    zl_sub(v2, v2, w, vinf, st);   // c3
+    zl_sub_n(v1, v1, vm1, w);
+    zl_sub(v1, v1, w, vinf, st);   // c2
+    zl_sub_n(vm1, vm1, v2, w);     // c1
+    addin(r, total, k, vm1, w);
+    addin(r, total, 2 * k, v1, w);
+    addin(r, total, 3 * k, v2, w);
+}
+
+// Five products of third-size parts at the points 0, 1, -1, 2 and infinity.
+static void toom3(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
+                  const Cuts &c) {
+    const long k = (an + 2) / 3, s = an - 2 * k, t = bn - 2 * k, k1 = k + 1, w = 2 * k + 2;
+    LIMB *ea1 = ws, *eam1 = ea1 + k1, *ea2 = eam1 + k1;
+    LIMB *eb1 = ea2 + k1, *ebm1 = eb1 + k1, *eb2 = ebm1 + k1;
+    LIMB *v1 = eb2 + k1, *vm1 = v1 + w, *v2 = vm1 + w, *next = v2 + w;
+    bool sa = eval3(a, k, s, ea1, eam1, ea2);
+    bool sb = eval3(b, k, t, eb1, ebm1, eb2);
+    mul(v1, ea1, k1, eb1, k1, next, we, c);
+    mul(vm1, eam1, k1, ebm1, k1, next, we, c);
+    mul(v2, ea2, k1, eb2, k1, next, we, c);
+    mul(r, a, k, b, k, next, we, c);
+    mul(r + 4 * k, a + 2 * k, s, b + 2 * k, t, next, we, c);
+    memset(r + 2 * k, 0, (size_t)2 * k * sizeof(LIMB));
+    interp3(r, an + bn, k, v1, vm1, v2, sa != sb, w, s + t);
+}
+
+static void toom3sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const Cuts &c) {
+    const long k = (n + 2) / 3, s = n - 2 * k, k1 = k + 1, w = 2 * k + 2;
+    LIMB *e1 = ws, *em1 = e1 + k1, *e2 = em1 + k1;
+    LIMB *v1 = e2 + k1, *vm1 = v1 + w, *v2 = vm1 + w, *next = v2 + w;
+    eval3(a, k, s, e1, em1, e2);
+    sqr(v1, e1, k1, next, we, c);
+    sqr(vm1, em1, k1, next, we, c);
+    sqr(v2, e2, k1, next, we, c);
+    sqr(r, a, k, next, we, c);
+    sqr(r + 4 * k, a + 2 * k, s, next, we, c);
+    memset(r + 2 * k, 0, (size_t)2 * k * sizeof(LIMB));
+    interp3(r, 2 * n, k, v1, vm1, v2, false, w, 2 * s);
+}
+
+namespace {
+enum class Alg { base, chunks, kara, toom3 };
+}
+
+// The algorithm for an an-by-bn product (an >= bn) and the scratch its level takes.
+static Alg mulalg(long an, long bn, const Cuts &c, size_t *reserve) {
+    if (bn < c.kara) {
+        *reserve = 0;
+        return Alg::base;
+    }
+    if (bn <= an - an / 2) {  // the split below needs part of b above the half
+        *reserve = (size_t)2 * bn;
+        return Alg::chunks;
+    }
+    long k = (an + 2) / 3;
+    if (bn >= c.toom && bn > 2 * k) {
+        *reserve = (size_t)12 * k + 12;
+        return Alg::toom3;
+    }
+    *reserve = (size_t)6 * (an - an / 2) + 1;
+    return Alg::kara;
+}
+
+static Alg sqralg(long n, const Cuts &c, size_t *reserve) {
+    if (n < c.sqkara) {
+        *reserve = 0;
+        return Alg::base;
+    }
+    long k = (n + 2) / 3;
+    if (n >= c.sqtoom && n > 2 * k) {
+        *reserve = (size_t)9 * k + 9;
+        return Alg::toom3;
+    }
+    *reserve = (size_t)5 * (n - n / 2) + 1;
+    return Alg::kara;
+}
+
+static void mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
+                const Cuts &c) {
+    if (an < bn) {
+        std::swap(a, b);
+        std::swap(an, bn);
+    }
+    size_t reserve;
+    Alg alg = mulalg(an, bn, c, &reserve);
+    if (alg != Alg::base && (size_t)(we - ws) < reserve)
+        alg = Alg::base;
+    switch (alg) {
+    case Alg::base: basemul(r, a, an, b, bn); break;
+    case Alg::chunks: mulchunks(r, a, an, b, bn, ws, we, c); break;
+    case Alg::kara: kara(r, a, an, b, bn, ws, we, c); break;
+    case Alg::toom3: toom3(r, a, an, b, bn, ws, we, c); break;
+    }
+}
+
+static void sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const Cuts &c) {
+    size_t reserve;
+    Alg alg = sqralg(n, c, &reserve);
+    if (alg != Alg::base && (size_t)(we - ws) < reserve)
+        alg = Alg::base;
+    switch (alg) {
+    case Alg::kara: karasqr(r, a, n, ws, we, c); break;
+    case Alg::toom3: toom3sqr(r, a, n, ws, we, c); break;
+    default: basesqr(r, a, n); break;
+    }
+}
+
+// Scratch of the whole recursion: each level's reserve plus that of its largest
+// sub-product, whose lengths bound those of the others.
+static size_t mulneed(long an, long bn, const Cuts &c) {
+    size_t need = 0;
+    for (;;) {
+        if (an < bn)
+            std::swap(an, bn);
+        size_t reserve;
+        Alg alg = mulalg(an, bn, c, &reserve);
+        need += reserve;
+        switch (alg) {
+        case Alg::base: return need;
+        case Alg::chunks: an = bn; break;
+        case Alg::kara: an = bn = an - an / 2; break;
+        case Alg::toom3: an = bn = (an + 2) / 3 + 1; break;
+        }
+    }
+}
+
+static size_t sqrneed(long n, const Cuts &c) {
+    size_t need = 0;
+    for (;;) {
+        size_t reserve;
+        Alg alg = sqralg(n, c, &reserve);
+        need += reserve;
+        switch (alg) {
+        case Alg::kara: n = n - n / 2; break;
+        case Alg::toom3: n = (n + 2) / 3 + 1; break;
+        default: return need;
+        }
+    }
+}
+
+void zl_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *wend) {
+    mul(r, a, an, b, bn, ws, wend, getcuts());
+}
+
+void zl_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *wend) {
+    sqr(r, a, n, ws, wend, getcuts());
+}
+
+size_t zl_mul_need(long an, long bn) {
+    return mulneed(an, bn, getcuts());
+}
+
+size_t zl_sqr_need(long n) {
+    return sqrneed(n, getcuts());
+}
+
+// ---- the shared buffer as limb scratch
+
+// The limb-aligned span of the shared buffer from multempptr to its end; empty when
+// there is no buffer.
+static void limbspan(LIMB **ws, LIMB **we) {
+    *ws = *we = nullptr;
+    if (multempbuf == nullptr || multempptr < multempbuf || multempptr > multempbuf + multemplen)
+        return;
+    uintptr_t lo = ((uintptr_t)multempptr + sizeof(LIMB) - 1) & ~(uintptr_t)(sizeof(LIMB) - 1);
+    uintptr_t hi = (uintptr_t)(multempbuf + multemplen) & ~(uintptr_t)(sizeof(LIMB) - 1);
+    if (lo >= hi)
+        return;
+    *ws = (LIMB *)lo;
+    *we = (LIMB *)hi;
+}
+
+// Digits of the buffer that hold `limbs` limbs whatever the alignment of multempptr.
+static size_t digits_for(size_t limbs) {
+    return 2 * limbs + 2;
+}
+
+// out[0 .. na+nb) = a*b through limb copies in the buffer at multempptr; FALSE, with
+// nothing written, when the buffer lacks the room.
+static bool limbmul(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out, const Cuts &c) {
+    long an = (na + 1) / 2, bn = (nb + 1) / 2;
+    LIMB *ws, *we;
+    limbspan(&ws, &we);
+    size_t need = (size_t)2 * (an + bn) + mulneed(an, bn, c);
+    if (ws == nullptr || (size_t)(we - ws) < need)
+        return false;
+    LIMB *la = ws, *lb = la + an, *lr = lb + bn;
+    zl_from_digits(la, a, na);
+    zl_from_digits(lb, b, nb);
+    mul(lr, la, an, lb, bn, lr + an + bn, we, c);
+    zl_to_digits(out, lr, (long)na + nb);
+    return true;
+}
+
+static bool limbsqr(const HALF *a, LEN na, HALF *out, const Cuts &c) {
+    long n = (na + 1) / 2;
+    LIMB *ws, *we;
+    limbspan(&ws, &we);
+    size_t need = (size_t)3 * n + sqrneed(n, c);
+    if (ws == nullptr || (size_t)(we - ws) < need)
+        return false;
+    LIMB *la = ws, *lr = la + n;
+    zl_from_digits(la, a, na);
+    sqr(lr, la, n, lr + 2 * n, we, c);
+    zl_to_digits(out, lr, 2 * (long)na);
+    return true;
 }
 
 LEN zmulrec(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out) {
-    return mulrec(a, na, b, nb, out, mulcut());
+    na = zk_normlen(a, na);
+    nb = zk_normlen(b, nb);
+    if ((na == 1 && a[0] == 0) || (nb == 1 && b[0] == 0)) {
+        out[0] = 0;
+        return 1;
+    }
+    if (!limbmul(a, na, b, nb, out, getcuts())) {
+        if (na >= nb)
+            mulschool(a, na, b, nb, out);
+        else
+            mulschool(b, nb, a, na, out);
+    }
+    return zk_normlen(out, na + nb);
 }
 
 LEN zsquarerec(const HALF *a, LEN n, HALF *out) {
-    return sqrrec(a, n, out, sqcut());
+    n = zk_normlen(a, n);
+    if (!limbsqr(a, n, out, getcuts()))
+        sqrschool(a, n, out);
+    return zk_normlen(out, 2 * n);
+}
+
+// The magnitude of an integer of one or two digits.
+static inline DLIMB word(ZVALUE z) {
+    return z.len > 1 ? ((FULL)z.digits[1] << 32) | z.digits[0] : z.digits[0];
+}
+
+// A product of two words as a fresh integer of at most total digits.
+static void wordproduct(DLIMB p, LEN total, int sign, ZVALUE *res) {
+    HALF *d = alloc(total);
+    FULL lo = (FULL)p, hi = (FULL)(p >> 64);
+    d[0] = (HALF)lo;
+    d[1] = (HALF)(lo >> 32);
+    if (total > 2) {
+        d[2] = (HALF)hi;
+        if (total > 3)
+            d[3] = (HALF)(hi >> 32);
+    }
+    *res = ZVALUE{d, zk_normlen(d, total), sign};
 }
 
 void zmul(ZVALUE a, ZVALUE b, ZVALUE *res) {
@@ -246,14 +506,18 @@ void zmul(ZVALUE a, ZVALUE b, ZVALUE *res) {
         res->sign = sign;
         return;
     }
-    LEN cut = mulcut();
-    size_t need = mulneed((size_t)a.len, (size_t)b.len, (size_t)cut);
-    if (need)
-        growbuf(need);
+    if (a.len <= 2 && b.len <= 2) {
+        wordproduct(word(a) * word(b), a.len + b.len, sign, res);
+        return;
+    }
+    LEN total = zchecklen((int64_t)a.len + b.len);
+    Cuts c = getcuts();
+    long an = (a.len + 1) / 2, bn = (b.len + 1) / 2;
+    growbuf(digits_for((size_t)2 * (an + bn) + mulneed(an, bn, c)));
     multempptr = multempbuf;
-    HALF *d = alloc(zchecklen((int64_t)a.len + b.len + 2));
-    LEN n = mulrec(a.digits, a.len, b.digits, b.len, d, cut);
-    *res = ZVALUE{d, n, sign};
+    HALF *d = alloc(total);
+    limbmul(a.digits, a.len, b.digits, b.len, d, c);
+    *res = ZVALUE{d, zk_normlen(d, total), sign};
 }
 
 void zsquare(ZVALUE a, ZVALUE *res) {
@@ -265,14 +529,18 @@ void zsquare(ZVALUE a, ZVALUE *res) {
         *res = _one_;
         return;
     }
-    LEN cut = sqcut();
-    size_t need = sqneed((size_t)a.len, (size_t)cut);
-    if (need)
-        growbuf(need);
+    if (a.len <= 2) {
+        wordproduct(word(a) * word(a), 2 * a.len, 0, res);
+        return;
+    }
+    LEN total = zchecklen((int64_t)2 * a.len);
+    Cuts c = getcuts();
+    long n = (a.len + 1) / 2;
+    growbuf(digits_for((size_t)3 * n + sqrneed(n, c)));
     multempptr = multempbuf;
-    HALF *d = alloc(zchecklen((int64_t)2 * a.len + 4));
-    LEN n = sqrrec(a.digits, a.len, d, cut);
-    *res = ZVALUE{d, n, 0};
+    HALF *d = alloc(total);
+    limbsqr(a.digits, a.len, d, c);
+    *res = ZVALUE{d, zk_normlen(d, total), 0};
 }
 
 } // namespace velk

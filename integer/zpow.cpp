@@ -77,9 +77,9 @@ void zpowlong(ZVALUE z, long e, ZVALUE *res) {
 }
 
 void makepower10cache() {
-    SFULL p = 1;
-    for (int i = 0; i < 19; i++, p *= 10)
-        power10cache[i] = p;
+    power10cache[0] = 1;
+    for (int i = 1; i < 19; i++)
+        power10cache[i] = power10cache[i - 1] * 10;
     power10count = 19;
 }
 
@@ -301,27 +301,32 @@ long zdigit(ZVALUE z, long n) {
 
 namespace {
 
-// floor(x^(1/n)) for x > 0 and n >= 3 by Newton's iteration. Every step from any
-// x > 0 lands at or above the root (by the means inequality), so the start only
-// matters for speed: it comes from the root of x's leading part when the root is
-// long, else from floating point.
+// Compares r^n with x (r < 2^64, log2 x = l2): -1, 0 or 1. Logarithms decide unless
+// the two are close, so that a hopeless candidate costs no huge power.
+int powrel(ZVALUE r, long n, ZVALUE x, long double l2) {
+    long double lr = (long double)n * log2l((long double)ztou(r));
+    long double margin = 1e-3L + l2 * 1e-15L;
+    if (lr > l2 + margin)
+        return 1;
+    if (lr < l2 - margin)
+        return -1;
+    ZVALUE p;
+    zpowlong(r, n, &p);
+    int c = zrel(p, x);
+    zrelease(p);
+    return c;
+}
+
+// floor(x^(1/n)) for x >= 2^n and n >= 3. A short root comes from floating point
+// (good to a few units at most) and is corrected by comparing powers. A long root
+// comes from Newton's iteration, started just above the root from the root of x's
+// leading part: it must start close, since from far above it falls only by a factor
+// (n - 1)/n per step, and from below it overshoots by as much.
 void rootfloor(ZVALUE x, long n, ZVALUE *res) {
     long h = zhighbit(x);
     long rootbits = h / n + 1;
-    ZVALUE r;
-    if (rootbits > 60) {
-        long k = rootbits / 2;
-        ZVALUE top, r0, r1;
-        zshift(x, -(n * k), &top);
-        rootfloor(top, n, &r0);
-        zadd(r0, _one_, &r1);
-        zshift(r1, k, &r);
-        zrelease(top);
-        zrelease(r0);
-        zrelease(r1);
-    } else {
-        // log2 x from its top 64 bits
-        long sh = h - 63;
+    if (rootbits <= 60) {
+        long sh = h - 63;  // log2 x from its top 64 bits
         ZVALUE t;
         if (sh > 0)
             zshift(x, -sh, &t);
@@ -330,10 +335,38 @@ void rootfloor(ZVALUE x, long n, ZVALUE *res) {
         long double l2 = log2l((long double)ztou(t)) + (long double)(sh > 0 ? sh : 0);
         if (sh > 0)
             zrelease(t);
-        long double est = exp2l(l2 / (long double)n);
-        utoz((FULL)est + 1, &r);
+        FULL est = (FULL)exp2l(l2 / (long double)n);
+        ZVALUE r;
+        utoz(est ? est : 1, &r);
+        while (powrel(r, n, x, l2) > 0) {
+            ZVALUE t2;
+            zsub(r, _one_, &t2);
+            zrelease(r);
+            r = t2;
+        }
+        for (;;) {
+            ZVALUE up;
+            zadd(r, _one_, &up);
+            if (powrel(up, n, x, l2) > 0) {
+                zrelease(up);
+                break;
+            }
+            zrelease(r);
+            r = up;
+        }
+        *res = r;
+        return;
     }
-    // Stop when x = q, or on meeting again a value with x <= q: at or below the root
+    long k = rootbits / 2;
+    ZVALUE top, r0, r1, r;
+    zshift(x, -(n * k), &top);
+    rootfloor(top, n, &r0);
+    zadd(r0, _one_, &r1);
+    zshift(r1, k, &r);
+    zrelease(top);
+    zrelease(r0);
+    zrelease(r1);
+    // Stop when r = q, or on meeting again a value with r <= q: at or below the root
     // the next value is the root or above, and from above the values fall to it.
     ZVALUE seen = _zero_;
     for (;;) {

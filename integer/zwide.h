@@ -1,0 +1,56 @@
+// 64-bit limb arithmetic behind modular powering and Montgomery products: digit
+// conversion, single products and reductions, and the fixed 4-bit window power.
+// Private to the modular-arithmetic files; limbs are least significant first.
+#pragma once
+
+#include "integer/zmath.h"
+
+namespace velk {
+
+typedef uint64_t LIMB;
+
+// Limbs needed for n digits.
+inline LEN zw_limbs(LEN n) { return (LEN)(((int64_t)n + 1) / 2); }
+
+// r[0..k) = the digits d[0..n), n <= 2k, zero-filled above.
+void zw_fromdigits(LIMB *r, LEN k, const HALF *d, LEN n);
+// d[0..2k) = the limbs r[0..k); returns the digit count without zero top digits.
+LEN zw_todigits(HALF *d, const LIMB *r, LEN k);
+// The digit array for a k-limb result, taken before any scratch so that a refused
+// scratch block is all a fatal error can strand.
+inline HALF *zw_resultdigits(LEN k) { return alloc(2 * k); }
+// res = the non-negative r[0..k), written into d from zw_resultdigits; d is freed
+// for the results 0 and 1, which share the constant arrays.
+void zw_finish(HALF *d, const LIMB *r, LEN k, ZVALUE *res);
+// Scratch limbs from the heap ("Not enough memory" when refused); release with free().
+LIMB *zw_alloc(int64_t n);
+
+// -m^(-1) mod 2^64 for odd m0.
+LIMB zw_minv(LIMB m0);
+
+// r = a * b (2k limbs); r must not overlap a or b.
+void zw_mul(LIMB *r, const LIMB *a, const LIMB *b, LEN k);
+// r = a^2 (2k limbs); r must not overlap a.
+void zw_sqr(LIMB *r, const LIMB *a, LEN k);
+
+// Montgomery reduction by 2^(64s + 32h) (s <= k, h 0 or 1, h only when s < k) of
+// t[0..2k) < m * 2^(64s + 32h); t[2k] is scratch and t is overwritten. r[0..k)
+// receives the reduced value in [0, m); r may alias t.
+void zw_redc(LIMB *r, LIMB *t, const LIMB *m, LEN k, LIMB minv, LEN s, int h);
+
+// Reductions chosen for one fixed-window power.
+enum ZWKIND { ZW_MONT = 0, ZW_BARRETT = 1, ZW_DIVIDE = 2 };
+
+// res = base^e modulo the k-limb modulus m (top limb nonzero), by the fixed 4-bit
+// window over the digits of e > 0 with lazily built table entries:
+//   ZW_MONT: m odd; base and result in Montgomery form with radix 2^(64k).
+//   ZW_BARRETT: mu = floor(2^(128k) / m) in k + 1 limbs.
+//   ZW_DIVIDE: plain remainders.
+// base is reduced below m; res may alias base.
+void zw_power(ZWKIND kind, LIMB *res, const LIMB *base, const LIMB *m, const LIMB *mu,
+              LEN k, ZVALUE e);
+
+// Makes the reciprocal cache (lastmod, lastmodinv) hold the positive modulus m.
+void zlastmod(ZVALUE m);
+
+} // namespace velk
