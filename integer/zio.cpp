@@ -50,6 +50,9 @@ struct Scratch {
     DecJob jobs[MAXJOBS];
     int njobs;
     ZVALUE slot[NSLOTS];           // intermediate results of one division
+    // recip[i] ~ 2^(2b) / 10^(2^i), b the bits of 10^(2^i), within a few units;
+    // made when a division first needs it. Null digits: not made.
+    ZVALUE recip[TEN_MAX + 1];
 };
 Scratch scratch;
 } // namespace
@@ -58,6 +61,14 @@ static void drop(ZVALUE *z) {
     if (z->digits != nullptr)
         zrelease(*z);
     *z = _zero_;
+}
+
+static void release_recips() {
+    for (auto &r : scratch.recip) {
+        if (r.digits != nullptr)
+            zrelease(r);
+        r = ZVALUE{nullptr, 0, 0};
+    }
 }
 
 static void scratch_release() {
@@ -74,6 +85,7 @@ static void scratch_release() {
     scratch.njobs = 0;
     for (auto &s : scratch.slot)
         drop(&s);
+    release_recips();
 }
 
 static void *scratch_alloc(size_t n) {
@@ -95,11 +107,6 @@ static ZVALUE tenpow2(int i) {
 }
 
 // ---- reciprocals and division by a power of ten
-
-// Reciprocals of the tenpowtable entries, made when a division first needs them and
-// kept as long as the table: tenrecip[i] ~ 2^(2b) / 10^(2^i) for b = the bits of
-// 10^(2^i), within a few units. Null digits: not made yet.
-static ZVALUE tenrecip[TEN_MAX + 1];
 
 // z mod 2^m of a non-negative z.
 static void zlowpart(ZVALUE z, long m, ZVALUE *res) {
@@ -236,9 +243,7 @@ static void divpow(ZVALUE x, int j) {
     // quotient (the top of a number) needs only a short V, either cut from the full
     // one or made for it alone.
     long c = qbits + 64 < b ? qbits + 64 : b;
-    ZVALUE &full = tenrecip[j];
-    ZVALUE below = j > 0 ? tenrecip[j - 1] : _zero_;
-    long bb = j > 0 ? zhighbit(tenpowtable[j - 1]) + 1 : 0;
+    ZVALUE &full = scratch.recip[j];
     if (c == b && full.digits == nullptr) {
         reciprocal(P, b);
         full = s[0];
@@ -246,17 +251,6 @@ static void divpow(ZVALUE x, int j) {
     }
     if (full.digits != nullptr) {
         zshift(full, -(b - c), &s[4]);
-    } else if (below.digits != nullptr && c + 16 <= bb) {
-        // P is the square of the power below, so the square of its reciprocal,
-        // cut to c + 16 bits first, gives c correct bits: the rest is shifted out
-        long cut = bb + 1 - (c + 16);
-        zshift(below, -cut, &s[5]);
-        zsquare(s[5], &s[4]);
-        drop(&s[5]);
-        zshift(s[4], -(4 * bb - b - c - 2 * cut), &s[5]);
-        drop(&s[4]);
-        s[4] = s[5];
-        s[5] = _zero_;
     } else {
         zshift(P, -(b - c), &s[5]);
         reciprocal(s[5], c);
@@ -407,6 +401,7 @@ static char *dectext(ZVALUE z, char *buf, size_t room, size_t *len) {
         leafdigits(z, text, w);
     else
         decsplit(z, text, w);
+    release_recips();
     text[w] = '\0';
     size_t lead = 0;
     while (lead + 1 < w && text[lead] == '0')
