@@ -388,9 +388,13 @@ TEST(IntegerText, AllBasesBothWaysAgainstGmp) {
 
 TEST(IntegerText, MillionBitsBothWays) {
     useconf();
-    Operands gen(7);
     M m;
-    gen.magnitude(m, 31250);  // 10^6 bits
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 7);
+    mpz_urandomb(m, rs, 1000000);
+    gmp_randclear(rs);
+    mpz_setbit(m, 999999);
     mpz_neg(m, m);
     Z z(toz(m));
     for (int base : {10, 16, 8, 2}) {
