@@ -150,6 +150,39 @@ long zmodi(ZVALUE z, long n);                         // z mod n in [0, n) for n
 
 
 // ---- Blum-Blum-Shub generator
+// A state owns its modulus and residue arrays unless they are one of the generator's
+// static arrays (default and pregenerated sets) or the shared 0/1 arrays.
+struct RANDOM {
+    int seeded;         // 0: replaced by the default state before any use
+    int nbits;          // bits of bitbuf not yet handed out (< bitsperstep)
+    int bitsperstep;    // k, bits taken from each squaring (1..31)
+    HALF bitbuf;        // the pending bits, in the low nbits bits
+    HALF bitmask;       // 2^k - 1
+    ZVALUE modulus;     // n
+    ZVALUE residue;     // r, the current quadratic residue
+};
+
+constexpr int BLUM_PREGEN = 20;
+
+extern RANDOM blum;                          // the current state; initially unseeded
+extern RANDOM init_blum;                     // the default state (static arrays, read-only)
+extern RANDOM random_pregen[BLUM_PREGEN];    // set i is entry i - 1 (static arrays, read-only)
+
+// The seeding operations return a new copy of the previous state (free it with randomfree).
+RANDOM *zsrandom1(ZVALUE seed, int want_old);   // null unless want_old
+RANDOM *zsrandom2(ZVALUE seed, ZVALUE newn);
+RANDOM *zsrandom4(ZVALUE seed, ZVALUE ip, ZVALUE iq, long trials);
+RANDOM *zsetrandom(const RANDOM *state);        // state may be null: just the copy
+void zrandomskip(long count);
+void zrandom(long count, ZVALUE *res);
+void zrandomrange(ZVALUE low, ZVALUE beyond, ZVALUE *res);
+long irandom(long s);
+RANDOM *randomcopy(const RANDOM *state);
+void randomfree(RANDOM *state);
+void zfree_random(ZVALUE z);
+int randomcmp(const RANDOM *s1, const RANDOM *s2);
+void randomprint(const RANDOM *state, int flags);
+void random_libvelk_cleanup();
 
 
 // ---- output channel, integer printing and parsing
@@ -196,6 +229,10 @@ void atoz(const char *s, ZVALUE *res);
 
 
 // ---- seed material
+struct NUMBER;
+// A 64-bit FNV-1 hash of a snapshot of process and system state, as a new
+// non-negative integer rational (rational/qmath.h); the caller releases it.
+NUMBER *entropy_seed(void);
 
 
 // ---- modular arithmetic and Montgomery reduction
@@ -254,9 +291,103 @@ long zfacrem(ZVALUE z, ZVALUE d, ZVALUE *res);
 long zgcdrem(ZVALUE z1, ZVALUE z2, ZVALUE *res);  // count 0 leaves *res unwritten
 
 // ---- primes
+constexpr FULL MAX_MAP_VAL = 65535;         // pr_map covers the odd numbers up to here
+constexpr FULL MAX_MAP_PRIME = 65521;
+constexpr int MAP_POPCNT = 6541;            // odd primes in pr_map
+constexpr FULL NXT_MAP_PRIME = 65537;
+constexpr FULL MAX_SM_PRIME = 4294967291ULL; // largest prime below 2^32
+constexpr FULL MAX_SM_VAL = 4294967295ULL;
+constexpr int MAX_PFACT_VAL = 52;
+constexpr int NXT_PFACT_VAL = 14;           // index in smallprimes of 53
+constexpr long PIX_32B = 203280221;         // primes below 2^32
+
+// Static tables, each fully determined by its rule (see zprime.cpp).
+extern const std::array<unsigned char, 4096> pr_map;          // odd-prime bitmap to 65535
+extern const std::array<unsigned short, MAP_POPCNT + 1> smallprimes;  // 3..65521, then 1
+extern const std::array<short, 1155> jmpindex;                // 2310-wheel index by (n/2) mod 1155
+extern const std::array<unsigned char, 480> jmptable;         // gaps between coprime residues
+extern const unsigned char *const lastjmp;                    // last entry of jmptable
+extern const std::array<unsigned short, 257> pixcount_low;    // primes below 1024*k
+extern const std::array<unsigned short, 16384> pixcount_block; // primes in [2^18 k, 2^18 (k+1))
+extern const std::array<unsigned char, 256> highbit_byte;
+extern const std::array<FULL, 64> sqrt_pow2;                  // floor(2^(k/2))
+extern const std::array<FULL, MAX_PFACT_VAL + 1> pfact_table; // product of primes <= n
+
+int zisprime(ZVALUE z);            // 1, 0, or -1 past one digit
+FULL znextprime(ZVALUE z);
+FULL next_prime(FULL v);           // smallest odd prime above v < 2^32
+FULL zprevprime(ZVALUE z);
+long zpix(ZVALUE z);
+int zfactor(ZVALUE n, ZVALUE limit, ZVALUE *res);
+FULL smallfactor(ZVALUE z, FULL limit);
+void zpfact(ZVALUE n, ZVALUE *res);
+int zptest(ZVALUE z, long count, ZVALUE skip);
+int zredcptest(ZVALUE z, long count, ZVALUE skip);
+int znextcand(ZVALUE z, long count, ZVALUE skip, ZVALUE res, ZVALUE mod, ZVALUE *cand);
+int zprevcand(ZVALUE z, long count, ZVALUE skip, ZVALUE res, ZVALUE mod, ZVALUE *cand);
+FULL zlfactor(ZVALUE z, long count);
+void zlcmfact(ZVALUE n, ZVALUE *res);
 
 
 // ---- subtractive-100 generator
+constexpr int SCNT = 100;            // table words (S100)
+constexpr int S100 = SCNT;
+constexpr int SHUFCNT = 256;         // shuffle words
+constexpr int SHUFPOW = 8;           // shuffle index: the top SHUFPOW bits of a new word
+constexpr FULL SHUFMASK = 255;
+constexpr int INIT_J = 36;
+constexpr int INIT_K = 99;
+constexpr int SBITS = 64;
+constexpr int RAND_SKIP = 909;       // states discarded silently after each run
+constexpr int RAND_CONSEQ_USE = 100; // outputs between two skips
+constexpr int SEEDXORBITS = 64;
+
+// A generator state; plain data, copied by assignment.
+struct RAND {
+    int seeded;           // 0: stands for the initial state
+    int nbits;            // bits still held in bitbuf, 0..63
+    FULL bitbuf;          // those bits, left-aligned; the bits below them are 0
+    int j, k;             // walking indices into table
+    int skipcount;        // outputs left before the next skip
+    FULL table[SCNT];
+    FULL shuffle[SHUFCNT];
+};
+
+extern RAND randstate;                           // current state; never released
+extern const RAND init_randstate;
+extern const std::array<FULL, SCNT> init_randslots;
+extern const std::array<FULL, 2> randseedconst;  // multiplier, addend of seed chunks
+
+// A matrix seed as the generator sees it: count elements, of which element(ctx, i,
+// &num) gives element i (storage order) as a borrowed integer, returning FALSE when
+// that element is not an integer. The matrix code builds this view of a matrix.
+struct RANDMATSEED {
+    long count;
+    int (*element)(const void *ctx, long i, ZVALUE *num);
+    const void *ctx;
+};
+
+// Bit cursor of zrand: bits go into *digit from bit position bitpos (31 = top)
+// downward; want is the number of bits still to be written.
+struct RANDBITCURSOR {
+    HALF *digit;
+    int bitpos;
+    long want;
+};
+
+// The seeding and installing calls return a copy of the previous state, which the
+// caller releases with randfree.
+RAND *zsrand(const ZVALUE *seed, const RANDMATSEED *mat);
+RAND *zsetrand(const RAND *state);
+RAND *randcopy(const RAND *state);
+void randfree(RAND *state);
+int randcmp(const RAND *a, const RAND *b);    // TRUE when they differ
+void randprint(const RAND *state, int flags); // through the output channel
+void zrand(long count, ZVALUE *res);
+void zrandskip(long count);
+void zrandrange(ZVALUE low, ZVALUE beyond, ZVALUE *res);
+long irand(long s);
+int randbitcopy(RANDBITCURSOR *cur, FULL word, int count);
 
 
 // ---- integer powers, roots and logarithms
