@@ -1,4 +1,4 @@
-// Both random generators against models written from their descriptions: the
+// Both random generators against independent models of their streams: the
 // subtractive-100 table, its shuffle, skips and integer seeding; the Blum-Blum-Shub
 // stream of the default, pregenerated and caller's moduli (on both sides of the
 // fast path's size limit) and after a refused seed; and ranges of every span.
@@ -174,7 +174,7 @@ void seedsub(void *) {
 
 } // namespace
 
-TEST(ZHuntRandom, SubtractiveStreamMatchesItsDescription) {
+TEST(ZHuntRandom, SubtractiveStreamMatchesAModel) {
     Operands ops(701);
     std::mt19937_64 rng(701);
     Sub100 model = initialsub();
@@ -318,8 +318,7 @@ TEST(ZHuntRandom, BlumStreamAfterARefusedSeed) {
         }
 }
 
-// Expected: a seeding stopped by "Calculation aborted" leaves the generator in the
-// state it had; instead it falls back to the initial state.
+// Expected: a seeding stopped by "Calculation aborted" leaves the previous state in place.
 TEST(ZHuntRandom, DISABLED_AbortedSeedingKeepsThePreviousState) {
     Z first, second;
     itoz(12345, first.out());
@@ -338,4 +337,26 @@ TEST(ZHuntRandom, DISABLED_AbortedSeedingKeepsThePreviousState) {
     EXPECT_EQ(msg, "Calculation aborted");
     EXPECT_EQ(randcmp(&randstate, before), FALSE);
     randfree(before);
+}
+
+// Expected: start values below zero never leave a negative modulus behind; the generator stays usable.
+TEST(ZHuntRandom, DISABLED_NegativeStartForTheBlumPrimes) {
+    struct Args {
+        ZVALUE seed, ip, iq;
+    };
+    Z seed, ip, iq;
+    itoz(0, seed.out());
+    itoz(0, ip.out());
+    itoz(-100, iq.out());  // the search from -100 stops at -97, whose magnitude is prime
+    Args args{seed, ip, iq};
+    std::string msg;
+    run_catching(
+        [](void *p) {
+            Args *a = static_cast<Args *>(p);
+            randomfree(zsrandom4(a->seed, a->ip, a->iq, 10));
+        },
+        &args, &msg);
+    EXPECT_EQ(ztest(blum.modulus), 1) << "modulus " << zstr(blum.modulus) << " after: " << msg;
+    Z bits;  // written only by a draw that finishes
+    EXPECT_TRUE(run_catching([](void *p) { zrandom(32, static_cast<ZVALUE *>(p)); }, &bits.z, &msg)) << msg;
 }
