@@ -53,6 +53,12 @@ void zl_divexact_by3(LIMB *r, const LIMB *a, long n);
 void zl_from_digits(LIMB *r, const HALF *d, long n);
 void zl_to_digits(HALF *d, const LIMB *r, long n);
 
+// r[0 .. an+bn) = a*b for an >= bn >= 1, quadratic; r overlaps neither operand.
+void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn);
+// r[0 .. 2n) = a^2, quadratic with each cross product formed once; r does not
+// overlap a.
+void zl_sqr_basecase(LIMB *r, const LIMB *a, long n);
+
 // r[0 .. an+bn) = a*b; r overlaps neither operand. Scratch is [ws, wend); a level
 // short of room multiplies by schoolbook instead. The split lengths come from the
 // configuration.
