@@ -235,36 +235,10 @@ LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
 
 #endif
 
-// r += a * d for the short rows of the schoolbook loops, kept inline: a call costs
-// more than the products of a row this short.
-static inline LIMB addmul_row(LIMB *r, const LIMB *a, long n, LIMB d) {
-    if (n >= 4)
-        return zl_addmul_1(r, a, n, d);
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + r[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-static inline LIMB mul_row(LIMB *r, const LIMB *a, long n, LIMB d) {
-    if (n >= 4)
-        return zl_mul_1(r, a, n, d);
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
 void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
-    r[an] = mul_row(r, a, an, b[0]);
+    r[an] = zl_mul_row(r, a, an, b[0]);
     for (long j = 1; j < bn; j++)
-        r[an + j] = addmul_row(r + j, a, an, b[j]);
+        r[an + j] = zl_addmul_row(r + j, a, an, b[j]);
 }
 
 // r[0 .. 2n) = 2r + the squares of a's limbs on the diagonal; the top carry is zero.
@@ -328,9 +302,9 @@ void zl_sqr_basecase(LIMB *r, const LIMB *a, long n) {
     }
     // The cross products once, at r[1 .. 2n-1); then doubled, and the squares added.
     r[0] = 0;
-    r[n] = mul_row(r + 1, a + 1, n - 1, a[0]);
+    r[n] = zl_mul_row(r + 1, a + 1, n - 1, a[0]);
     for (long i = 1; i + 1 < n; i++)
-        r[n + i] = addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+        r[n + i] = zl_addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     r[2 * n - 1] = 0;
     sqr_diag(r, a, n);
 }

@@ -41,6 +41,45 @@ LIMB zl_sub_1(LIMB *r, const LIMB *a, long n, LIMB d);
 LIMB zl_mul_1(LIMB *r, const LIMB *a, long n, LIMB d);
 LIMB zl_addmul_1(LIMB *r, const LIMB *a, long n, LIMB d);
 LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d);
+// The same three for the rows of schoolbook loops, which are often short: inline
+// below four limbs, where a call costs more than the products.
+inline LIMB zl_mul_row(LIMB *r, const LIMB *a, long n, LIMB d) {
+    if (n >= 4)
+        return zl_mul_1(r, a, n, d);
+    LIMB c = 0;
+    for (long i = 0; i < n; i++) {
+        DLIMB t = (DLIMB)a[i] * d + c;
+        r[i] = (LIMB)t;
+        c = (LIMB)(t >> 64);
+    }
+    return c;
+}
+
+inline LIMB zl_addmul_row(LIMB *r, const LIMB *a, long n, LIMB d) {
+    if (n >= 4)
+        return zl_addmul_1(r, a, n, d);
+    LIMB c = 0;
+    for (long i = 0; i < n; i++) {
+        DLIMB t = (DLIMB)a[i] * d + r[i] + c;
+        r[i] = (LIMB)t;
+        c = (LIMB)(t >> 64);
+    }
+    return c;
+}
+
+inline LIMB zl_submul_row(LIMB *r, const LIMB *a, long n, LIMB d) {
+    if (n >= 4)
+        return zl_submul_1(r, a, n, d);
+    LIMB c = 0;
+    for (long i = 0; i < n; i++) {
+        DLIMB p = (DLIMB)a[i] * d + c;
+        LIMB lo = (LIMB)p, x = r[i];
+        c = (LIMB)(p >> 64) + (x < lo);
+        r[i] = x - lo;
+    }
+    return c;
+}
+
 // r = a << cnt, r = a >> cnt for 0 < cnt < 64 over n limbs; return the bits shifted
 // out (at the low end of the result for lshift, the high end for rshift). lshift may
 // run with r above or equal to a, rshift with r below or equal to a.

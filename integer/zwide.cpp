@@ -112,22 +112,22 @@ void zw_barrett(LIMB *r, LIMB *t, const LIMB *m, const LIMB *mu, LEN k, LIMB *w)
     // a few at most. Row j starts at limb max(j, k-1) of w and leaves its carry at
     // limb k+j+1, so w[k-1 .. 2k+1] is written before it is read.
     const LIMB *q1 = t + (k - 1);
-    w[k + 1] = zl_mul_1(w + k - 1, q1 + k - 1, 2, mu[0]);
+    w[k + 1] = zl_mul_row(w + k - 1, q1 + k - 1, 2, mu[0]);
     for (LEN j = 1; j < k; j++) {
         LEN i0 = j >= k - 1 ? 0 : k - 1 - j;
-        w[k + j + 1] = zl_addmul_1(w + i0 + j, q1 + i0, k + 1 - i0, mu[j]);
+        w[k + j + 1] = zl_addmul_row(w + i0 + j, q1 + i0, k + 1 - i0, mu[j]);
     }
     // The top limb of mu is 1 for a modulus whose top bit is set: its row is a sum.
     if (mu[k] == 1)
         w[2 * k + 1] = zl_add_n(w + k, w + k, q1, k + 1);
     else
-        w[2 * k + 1] = zl_addmul_1(w + k, q1, k + 1, mu[k]);
+        w[2 * k + 1] = zl_addmul_row(w + k, q1, k + 1, mu[k]);
     const LIMB *q = w + k + 1;
     // t - q*m is below a few m, so its low k + 1 limbs hold it whole.
-    t[k] -= zl_submul_1(t, m, k, q[0]);
+    t[k] -= zl_submul_row(t, m, k, q[0]);
     for (LEN i = 1; i <= k; i++)
         if (q[i])
-            zl_submul_1(t + i, m, k + 1 - i, q[i]);
+            zl_submul_row(t + i, m, k + 1 - i, q[i]);
     while (t[k] || zl_cmp(t, m, k) >= 0)
         t[k] -= zl_sub_n(t, t, m, k);
     if (r != t)

@@ -1,6 +1,6 @@
-// 64-bit limb arithmetic behind modular powering and Montgomery products: digit
-// conversion, single products and reductions, and the fixed 4-bit window power.
-// Private to the modular-arithmetic files; limbs are least significant first.
+// 64-bit limb arithmetic behind modular powering, Montgomery products and the Blum
+// generator's squaring: digit conversion, the reductions, and the fixed 4-bit window
+// power. Private to those files; the products are zlimb's.
 #pragma once
 
 #include "integer/zlimb.h"
