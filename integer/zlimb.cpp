@@ -114,126 +114,17 @@ LIMB zl_sub(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
     return zl_sub_1(r + bn, a + bn, an - bn, c);
 }
 
-#if defined(__x86_64__)
-// Four products per round by the machine's 64x64 multiply; the partial products are
-// summed in registers and added to (or stored into, or subtracted from) four limbs
-// of r in one carry chain.
-#define ZL_MUL4(a, d, l0, h0, l1, h1, l2, h2, l3, h3)                     \
-    __asm__("mulq %2" : "=a"(l0), "=d"(h0) : "rm"(d), "a"((a)[0]));       \
-    __asm__("mulq %2" : "=a"(l1), "=d"(h1) : "rm"(d), "a"((a)[1]));       \
-    __asm__("mulq %2" : "=a"(l2), "=d"(h2) : "rm"(d), "a"((a)[2]));       \
-    __asm__("mulq %2" : "=a"(l3), "=d"(h3) : "rm"(d), "a"((a)[3]))
-
-// <l0, l1, l2, l3, h3> = the four products summed at their positions, plus c.
-#define ZL_SUM4                                 \
-    "addq %[c], %[l0]\n\t"                      \
-    "adcq %[h0], %[l1]\n\t"                     \
-    "adcq %[h1], %[l2]\n\t"                     \
-    "adcq %[h2], %[l3]\n\t"                     \
-    "adcq $0, %[h3]\n\t"
-
-#define ZL_OPS4                                                                        \
-    : [l0] "+&r"(l0), [l1] "+&r"(l1), [l2] "+&r"(l2), [l3] "+&r"(l3), [h3] "+&r"(h3) \
-    : [c] "r"(c), [h0] "r"(h0), [h1] "r"(h1), [h2] "r"(h2), [r] "r"(r + i)          \
-    : "cc", "memory"
-
 LIMB zl_mul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        LIMB l0, h0, l1, h1, l2, h2, l3, h3;
-        ZL_MUL4(a + i, d, l0, h0, l1, h1, l2, h2, l3, h3);
-        __asm__(ZL_SUM4 "movq %[l0], 0(%[r])\n\t"
-                        "movq %[l1], 8(%[r])\n\t"
-                        "movq %[l2], 16(%[r])\n\t"
-                        "movq %[l3], 24(%[r])" ZL_OPS4);
-        c = h3;
-    }
-    for (; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
+    return zl_mul_row(r, a, n, d);
 }
 
 LIMB zl_addmul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        LIMB l0, h0, l1, h1, l2, h2, l3, h3;
-        ZL_MUL4(a + i, d, l0, h0, l1, h1, l2, h2, l3, h3);
-        __asm__(ZL_SUM4 "addq %[l0], 0(%[r])\n\t"
-                        "adcq %[l1], 8(%[r])\n\t"
-                        "adcq %[l2], 16(%[r])\n\t"
-                        "adcq %[l3], 24(%[r])\n\t"
-                        "adcq $0, %[h3]" ZL_OPS4);
-        c = h3;
-    }
-    for (; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + r[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
+    return zl_addmul_row(r, a, n, d);
 }
 
 LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        LIMB l0, h0, l1, h1, l2, h2, l3, h3;
-        ZL_MUL4(a + i, d, l0, h0, l1, h1, l2, h2, l3, h3);
-        __asm__(ZL_SUM4 "subq %[l0], 0(%[r])\n\t"
-                        "sbbq %[l1], 8(%[r])\n\t"
-                        "sbbq %[l2], 16(%[r])\n\t"
-                        "sbbq %[l3], 24(%[r])\n\t"
-                        "adcq $0, %[h3]" ZL_OPS4);
-        c = h3;
-    }
-    for (; i < n; i++) {
-        DLIMB p = (DLIMB)a[i] * d + c;
-        LIMB lo = (LIMB)p, x = r[i];
-        c = (LIMB)(p >> 64) + (x < lo);
-        r[i] = x - lo;
-    }
-    return c;
+    return zl_submul_row(r, a, n, d);
 }
-
-#else
-
-LIMB zl_mul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-LIMB zl_addmul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + r[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB p = (DLIMB)a[i] * d + c;
-        LIMB lo = (LIMB)p, x = r[i];
-        c = (LIMB)(p >> 64) + (x < lo);
-        r[i] = x - lo;
-    }
-    return c;
-}
-
-#endif
 
 void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
     r[an] = zl_mul_row(r, a, an, b[0]);

@@ -73,7 +73,7 @@ static inline void condsub(LIMB *a, LIMB over, const LIMB *m, LEN k) {
 static inline void redc_full(LIMB *r, LIMB *t, const LIMB *m, LEN k, LIMB minv) {
     for (LEN i = 0; i < k; i++) {
         LIMB q = t[i] * minv;
-        t[i] = zl_addmul_1(t + i, m, k, q);
+        t[i] = zl_addmul_row(t + i, m, k, q);
     }
     LIMB over = zl_add_n(r, t + k, t, k);
     condsub(r, over, m, k);
