@@ -2,6 +2,7 @@
 // division remainders, and the fixed 4-bit window; the products are zlimb's.
 // Nothing here allocates inside a power's loop: one scratch block per call.
 #include "integer/zwide.h"
+#include "integer/zkernel.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,30 +10,16 @@
 namespace velk {
 
 void zw_fromdigits(LIMB *r, LEN k, const HALF *d, LEN n) {
-    LEN i = 0;
-    for (; 2 * i + 1 < n; i++)
-        r[i] = (LIMB)d[2 * i] | ((LIMB)d[2 * i + 1] << 32);
-    if (2 * i < n) {
-        r[i] = d[2 * i];
-        i++;
-    }
-    for (; i < k; i++)
-        r[i] = 0;
-}
-
-LEN zw_todigits(HALF *d, const LIMB *r, LEN k) {
-    for (LEN i = 0; i < k; i++) {
-        d[2 * i] = (HALF)r[i];
-        d[2 * i + 1] = (HALF)(r[i] >> 32);
-    }
-    LEN n = 2 * k;
-    while (n > 1 && d[n - 1] == 0)
-        n--;
-    return n;
+    LEN used = zw_limbs(n);
+    if (n > 0)
+        zl_from_digits(r, d, n);
+    if (k > used)
+        memset(r + used, 0, (size_t)(k - used) * sizeof(LIMB));
 }
 
 void zw_finish(HALF *d, const LIMB *r, LEN k, ZVALUE *res) {
-    res->len = zw_todigits(d, r, k);
+    zl_to_digits(d, r, 2 * k);
+    res->len = zk_normlen(d, 2 * k);
     res->sign = 0;
     if (res->len == 1 && d[0] <= 1) {
         res->digits = d[0] ? _oneval_ : _zeroval_;

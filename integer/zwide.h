@@ -12,8 +12,6 @@ inline LEN zw_limbs(LEN n) { return (LEN)(((int64_t)n + 1) / 2); }
 
 // r[0..k) = the digits d[0..n), n <= 2k, zero-filled above.
 void zw_fromdigits(LIMB *r, LEN k, const HALF *d, LEN n);
-// d[0..2k) = the limbs r[0..k); returns the digit count without zero top digits.
-LEN zw_todigits(HALF *d, const LIMB *r, LEN k);
 // The digit array for a k-limb result, taken before any scratch so that a refused
 // scratch block is all a fatal error can strand.
 inline HALF *zw_resultdigits(LEN k) { return alloc(2 * k); }
