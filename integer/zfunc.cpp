@@ -145,6 +145,18 @@ void zperm(ZVALUE n, ZVALUE k, ZVALUE *res) {
     productend(&p, res);
 }
 
+// *r = *r · num / den, a division known to be exact.
+static void mulratio(ZVALUE *r, FULL num, FULL den) {
+    ZVALUE a, d, q;
+    zmuli(*r, (long)num, &a);
+    utoz(den, &d);
+    zequo(a, d, &q);
+    zrelease(a);
+    zrelease(d);
+    zrelease(*r);
+    *r = q;
+}
+
 // The product loop of the binomial coefficient C(n, k) for n >= 0; see zcomb for the
 // status. Each C(n, j) is an integer, so after multiplying by several consecutive
 // factors of the numerator the product of the matching denominators divides exactly.
@@ -178,14 +190,7 @@ int zcombloop(ZVALUE n, ZVALUE k, ZVALUE *res) {
         if (wordn) {
             FULL f = nw - (FULL)(i - 1);
             if (f > MAXFULL / num || (FULL)i > MAXFULL / den) {
-                ZVALUE a, d, q;
-                zmuli(r, (long)num, &a);
-                utoz(den, &d);
-                zequo(a, d, &q);
-                zrelease(a);
-                zrelease(d);
-                zrelease(r);
-                r = q;
+                mulratio(&r, num, den);
                 num = den = 1;
             }
             num *= f;
@@ -210,16 +215,8 @@ int zcombloop(ZVALUE n, ZVALUE k, ZVALUE *res) {
             den *= (FULL)i;
         }
     }
-    if (num > 1 || den > 1) {
-        ZVALUE a, d, q;
-        zmuli(r, (long)num, &a);
-        utoz(den, &d);
-        zequo(a, d, &q);
-        zrelease(a);
-        zrelease(d);
-        zrelease(r);
-        r = q;
-    }
+    if (num > 1 || den > 1)
+        mulratio(&r, num, den);
     zrelease(t);
     *res = r;
     return ZCOMB_RES;

@@ -50,118 +50,97 @@ LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d);
 // then stored into, added to or subtracted from four limbs of r in one carry chain.
 // A tail of two limbs takes a round of two, a last odd limb the plain loop.
 #define ZL_MULW(a, d, l, h) __asm__("mulq %2" : "=a"(l), "=d"(h) : "rm"(d), "a"(a))
-#define ZL_MUL4(a, d)               \
+#define ZL_MUL4(a, d)                    \
     LIMB l0, h0, l1, h1, l2, h2, l3, h3; \
-    ZL_MULW((a)[0], d, l0, h0);     \
-    ZL_MULW((a)[1], d, l1, h1);     \
-    ZL_MULW((a)[2], d, l2, h2);     \
+    ZL_MULW((a)[0], d, l0, h0);          \
+    ZL_MULW((a)[1], d, l1, h1);          \
+    ZL_MULW((a)[2], d, l2, h2);          \
     ZL_MULW((a)[3], d, l3, h3)
-#define ZL_SUM4                    \
-    "addq %[c], %[l0]\n\t"         \
-    "adcq %[h0], %[l1]\n\t"        \
-    "adcq %[h1], %[l2]\n\t"        \
-    "adcq %[h2], %[l3]\n\t"        \
+#define ZL_SUM4             \
+    "addq %[c], %[l0]\n\t"  \
+    "adcq %[h0], %[l1]\n\t" \
+    "adcq %[h1], %[l2]\n\t" \
+    "adcq %[h2], %[l3]\n\t" \
     "adcq $0, %[h3]\n\t"
-#define ZL_OPS4                                                                        \
+#define ZL_OPS4                                                                      \
     : [l0] "+&r"(l0), [l1] "+&r"(l1), [l2] "+&r"(l2), [l3] "+&r"(l3), [h3] "+&r"(h3) \
-    : [c] "r"(c), [h0] "r"(h0), [h1] "r"(h1), [h2] "r"(h2), [r] "r"(r + i)          \
+    : [c] "r"(c), [h0] "r"(h0), [h1] "r"(h1), [h2] "r"(h2), [r] "r"(r + i)           \
     : "cc", "memory"
-#define ZL_MUL2(a, d)       \
-    LIMB l0, h0, l1, h1;    \
+#define ZL_MUL2(a, d)           \
+    LIMB l0, h0, l1, h1;        \
     ZL_MULW((a)[0], d, l0, h0); \
     ZL_MULW((a)[1], d, l1, h1)
 #define ZL_SUM2             \
     "addq %[c], %[l0]\n\t"  \
     "adcq %[h0], %[l1]\n\t" \
     "adcq $0, %[h1]\n\t"
-#define ZL_OPS2                                                 \
-    : [l0] "+&r"(l0), [l1] "+&r"(l1), [h1] "+&r"(h1)              \
-    : [c] "r"(c), [h0] "r"(h0), [r] "r"(r + i)                    \
+#define ZL_OPS2                                      \
+    : [l0] "+&r"(l0), [l1] "+&r"(l1), [h1] "+&r"(h1) \
+    : [c] "r"(c), [h0] "r"(h0), [r] "r"(r + i)       \
     : "cc", "memory"
 
+// The body of a row: rounds of four, a round of two, then a last limb by LAST.
+#define ZL_ROW(OP4, OP2, ...)         \
+    LIMB c = 0;                       \
+    long i = 0;                       \
+    for (; i + 4 <= n; i += 4) {      \
+        ZL_MUL4(a + i, d);            \
+        __asm__(ZL_SUM4 OP4 ZL_OPS4); \
+        c = h3;                       \
+    }                                 \
+    if (i + 2 <= n) {                 \
+        ZL_MUL2(a + i, d);            \
+        __asm__(ZL_SUM2 OP2 ZL_OPS2); \
+        c = h1;                       \
+        i += 2;                       \
+    }                                 \
+    if (i < n) {                      \
+        __VA_ARGS__                   \
+    }                                 \
+    return c
+
 inline LIMB zl_mul_row(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ZL_MUL4(a + i, d);
-        __asm__(ZL_SUM4 "movq %[l0], 0(%[r])\n\t"
-                        "movq %[l1], 8(%[r])\n\t"
-                        "movq %[l2], 16(%[r])\n\t"
-                        "movq %[l3], 24(%[r])" ZL_OPS4);
-        c = h3;
-    }
-    if (i + 2 <= n) {
-        ZL_MUL2(a + i, d);
-        __asm__(ZL_SUM2 "movq %[l0], 0(%[r])\n\t"
-                        "movq %[l1], 8(%[r])" ZL_OPS2);
-        c = h1;
-        i += 2;
-    }
-    if (i < n) {
-        DLIMB t = (DLIMB)a[i] * d + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
+    ZL_ROW("movq %[l0], 0(%[r])\n\t"
+           "movq %[l1], 8(%[r])\n\t"
+           "movq %[l2], 16(%[r])\n\t"
+           "movq %[l3], 24(%[r])",
+           "movq %[l0], 0(%[r])\n\t"
+           "movq %[l1], 8(%[r])",
+           DLIMB t = (DLIMB)a[i] * d + c;
+           r[i] = (LIMB)t;
+           c = (LIMB)(t >> 64););
 }
 
 inline LIMB zl_addmul_row(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ZL_MUL4(a + i, d);
-        __asm__(ZL_SUM4 "addq %[l0], 0(%[r])\n\t"
-                        "adcq %[l1], 8(%[r])\n\t"
-                        "adcq %[l2], 16(%[r])\n\t"
-                        "adcq %[l3], 24(%[r])\n\t"
-                        "adcq $0, %[h3]" ZL_OPS4);
-        c = h3;
-    }
-    if (i + 2 <= n) {
-        ZL_MUL2(a + i, d);
-        __asm__(ZL_SUM2 "addq %[l0], 0(%[r])\n\t"
-                        "adcq %[l1], 8(%[r])\n\t"
-                        "adcq $0, %[h1]" ZL_OPS2);
-        c = h1;
-        i += 2;
-    }
-    if (i < n) {
-        DLIMB t = (DLIMB)a[i] * d + r[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
+    ZL_ROW("addq %[l0], 0(%[r])\n\t"
+           "adcq %[l1], 8(%[r])\n\t"
+           "adcq %[l2], 16(%[r])\n\t"
+           "adcq %[l3], 24(%[r])\n\t"
+           "adcq $0, %[h3]",
+           "addq %[l0], 0(%[r])\n\t"
+           "adcq %[l1], 8(%[r])\n\t"
+           "adcq $0, %[h1]",
+           DLIMB t = (DLIMB)a[i] * d + r[i] + c;
+           r[i] = (LIMB)t;
+           c = (LIMB)(t >> 64););
 }
 
 inline LIMB zl_submul_row(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        ZL_MUL4(a + i, d);
-        __asm__(ZL_SUM4 "subq %[l0], 0(%[r])\n\t"
-                        "sbbq %[l1], 8(%[r])\n\t"
-                        "sbbq %[l2], 16(%[r])\n\t"
-                        "sbbq %[l3], 24(%[r])\n\t"
-                        "adcq $0, %[h3]" ZL_OPS4);
-        c = h3;
-    }
-    if (i + 2 <= n) {
-        ZL_MUL2(a + i, d);
-        __asm__(ZL_SUM2 "subq %[l0], 0(%[r])\n\t"
-                        "sbbq %[l1], 8(%[r])\n\t"
-                        "adcq $0, %[h1]" ZL_OPS2);
-        c = h1;
-        i += 2;
-    }
-    if (i < n) {
-        DLIMB p = (DLIMB)a[i] * d + c;
-        LIMB lo = (LIMB)p, x = r[i];
-        c = (LIMB)(p >> 64) + (x < lo);
-        r[i] = x - lo;
-    }
-    return c;
+    ZL_ROW("subq %[l0], 0(%[r])\n\t"
+           "sbbq %[l1], 8(%[r])\n\t"
+           "sbbq %[l2], 16(%[r])\n\t"
+           "sbbq %[l3], 24(%[r])\n\t"
+           "adcq $0, %[h3]",
+           "subq %[l0], 0(%[r])\n\t"
+           "sbbq %[l1], 8(%[r])\n\t"
+           "adcq $0, %[h1]",
+           DLIMB p = (DLIMB)a[i] * d + c;
+           LIMB lo = (LIMB)p, x = r[i];
+           c = (LIMB)(p >> 64) + (x < lo);
+           r[i] = x - lo;);
 }
 
+#undef ZL_ROW
 #undef ZL_MULW
 #undef ZL_MUL4
 #undef ZL_SUM4
