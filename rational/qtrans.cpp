@@ -66,18 +66,72 @@ void fx_shift(ZVALUE *v, long s) {
     *v = t;
 }
 
+// Guard bits of the truncated products below.
+constexpr long FX_GUARD = 64;
+
+// The top bits of a and b that a product shifted right by w can see: dropping the
+// low bits of either operand moves the product by less than 2^(w - FX_GUARD + 1),
+// which changes the shifted result only when the kept product lies just below a
+// multiple of 2^w; that case is redone in full. Series terms shrink as they go,
+// so most of their products need only a small part of the other operand.
 void fx_mulshift(ZVALUE a, ZVALUE b, long w, ZVALUE *res) {
-    ZVALUE p;
-    if (a.digits == b.digits && a.len == b.len)
-        zsquare(a, &p);
-    else
-        zmul(a, b, &p);
-    if (w == 0) {
-        *res = p;
+    int sign = a.sign ^ b.sign;
+    a.sign = b.sign = 0;
+    if (ziszero(a) || ziszero(b)) {
+        *res = _zero_;
         return;
     }
-    zshift(p, -w, res);
+    long la = zhighbit(a) + 1, lb = zhighbit(b) + 1;
+    long r = la + lb - w;  // bits of the result, or one more
+    if (r <= 0) {
+        *res = _zero_;
+        return;
+    }
+    long ta = la - r - FX_GUARD, tb = lb - r - FX_GUARD;
+    ta = ta > 0 ? ta & ~31L : 0;  // whole digits only: the shifts stay copies
+    tb = tb > 0 ? tb & ~31L : 0;
+    ZVALUE p;
+    bool same = a.digits == b.digits && a.len == b.len;
+    if (ta + tb < 2 * FX_GUARD) {
+        if (same)
+            zsquare(a, &p);
+        else
+            zmul(a, b, &p);
+        zshift(p, -w, res);
+        zrelease(p);
+        if (!ziszero(*res))
+            res->sign = sign;
+        return;
+    }
+    ZVALUE ah = {a.digits + ta / 32, (LEN)(a.len - ta / 32), 0};
+    ZVALUE bh = {b.digits + tb / 32, (LEN)(b.len - tb / 32), 0};
+    if (same)
+        zsquare(ah, &p);
+    else
+        zmul(ah, bh, &p);
+    long sh = w - ta - tb;  // >= FX_GUARD by the choice of ta and tb
+    ZVALUE q, hi, bump, p2;
+    zshift(p, -sh, &q);
+    zbitvalue(sh - FX_GUARD + 1, &bump);
+    zadd(p, bump, &p2);
+    zrelease(bump);
+    zshift(p2, -sh, &hi);
+    zrelease(p2);
     zrelease(p);
+    if (zcmp(q, hi) != 0) {
+        // too close to a multiple of 2^w to tell: the full product decides
+        zrelease(q);
+        if (same)
+            zsquare(a, &p);
+        else
+            zmul(a, b, &p);
+        zshift(p, -w, &q);
+        zrelease(p);
+    }
+    zrelease(hi);
+    if (!ziszero(q))
+        q.sign = sign;
+    *res = q;
 }
 
 NUMBER *qabsbound(NUMBER *e) {
@@ -149,15 +203,16 @@ void qsincos(NUMBER *x, long n, NUMBER **sinp, NUMBER **cosp) {
     zrelease(T);
     zrelease(X);
     for (long j = h + k; j > 0; j--) {
-        ZVALUE c2, s2, cs;
-        zsquare(Co, &c2);
-        zsquare(Si, &s2);
+        // Co^2 - Si^2 as (Co - Si)(Co + Si): one product fewer, the same integer
+        ZVALUE cms, cps, cs;
+        zsub(Co, Si, &cms);
+        zadd(Co, Si, &cps);
+        zmul(cms, cps, &P);
+        zrelease(cms);
+        zrelease(cps);
         zmul(Co, Si, &cs);
         zrelease(Co);
         zrelease(Si);
-        zsub(c2, s2, &P);
-        zrelease(c2);
-        zrelease(s2);
         zshift(P, -w, &Co);
         zrelease(P);
         zshift(cs, -(w - 1), &Si);
