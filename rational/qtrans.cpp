@@ -3,6 +3,8 @@
 #include "rational/cmath.h"
 #include "rational/qfixed.h"
 
+#include <cmath>
+
 namespace velk {
 
 // ---- fixed point
@@ -227,39 +229,178 @@ void qsincos(NUMBER *x, long n, NUMBER **sinp, NUMBER **cosp) {
 NUMBER *pi_cache = nullptr;
 NUMBER *pi_cache_epsilon = nullptr;
 
-// 2^s / S, the series sum of 1/pi in fixed point, for a target of b bits.
-static void pi_series(long b, ZVALUE *Sp, long *sp) {
-    ZVALUE S, c, t, u;
-    itoz(5, &S);
-    c = _one_;
-    long s = 4, f = 47;
-    for (long n = 1;; n++, f += 42) {
-        if (n & 1) {
-            zdivi(c, n, &t);
-            zrelease(c);
-            zmuli(t, 2 * (2 * n - 1), &c);
-        } else {
-            zdivi(c, n / 2, &t);
-            zrelease(c);
-            zmuli(t, 2 * n - 1, &c);
-        }
-        zrelease(t);
-        zsquare(c, &t);
-        zmul(t, c, &u);
-        zrelease(t);
-        zmuli(u, f, &t);
-        zrelease(u);
-        fx_shift(&S, 12);
-        zaddto(&S, t);
-        long h = zhighbit(t);
-        zrelease(t);
-        s += 12;
-        if (s - h >= b)
-            break;
-    }
+// The series 1/pi = sum over n of C(2n, n)^3 (42n + 5) / 2^(12n + 4), summed term
+// by term in fixed point: S = 5, then S = S * 2^12 + C(2n, n)^3 (42n + 5) for
+// n = 1, 2, ... until s - h >= b, where s = 12n + 4 and h is the top bit index of
+// the term; then pi ~ 2^s / S. S is computed here by binary splitting, which gives
+// the same integer with far fewer and better balanced products.
+
+// Top bit index of C(2n, n)^3 (42n + 5).
+static long pi_termbits(long n) {
+    long double l = 3.0L * (lgammal(2.0L * n + 1) - 2.0L * lgammal((long double)n + 1)) /
+                        logl(2.0L) + log2l(42.0L * n + 5);
+    long double f = floorl(l);
+    if (l - f > 1e-9L && l - f < 1 - 1e-9L)
+        return (long)f;
+    // too near an integer for the estimate: count exactly
+    ZVALUE zn, z2n, fn, f2n, c, t, u;
+    itoz(n, &zn);
+    itoz(2 * n, &z2n);
+    zfact(zn, &fn);
+    zfact(z2n, &f2n);
+    zsquare(fn, &t);
+    zquo(f2n, t, &c, 0);
+    zrelease(t);
+    zrelease(fn);
+    zrelease(f2n);
+    zrelease(zn);
+    zrelease(z2n);
+    zsquare(c, &t);
+    zmul(t, c, &u);
+    zrelease(t);
     zrelease(c);
-    *Sp = S;
-    *sp = s;
+    zmuli(u, 42 * n + 5, &t);
+    zrelease(u);
+    long h = zhighbit(t);
+    zrelease(t);
+    return h;
+}
+
+// P = prod (2j - 1)^3, Q = prod j^3 and T = sum of (42n + 5) P(a..n) Q(n+1..b-1)
+// 2^(9 (b - 1 - n)) over a <= j, n < b: the terms' ratio is (2n - 1)^3 / (n^3 2^9).
+static void pi_split(long a, long b, ZVALUE *P, ZVALUE *Q, ZVALUE *T, bool wantP) {
+    if (b - a == 1) {
+        ZVALUE t, t2;
+        itoz(2 * a - 1, &t);
+        zsquare(t, &t2);
+        zmul(t2, t, P);
+        zrelease(t2);
+        zrelease(t);
+        zmuli(*P, 42 * a + 5, T);
+        itoz(a, &t);
+        zsquare(t, &t2);
+        zmul(t2, t, Q);
+        zrelease(t2);
+        zrelease(t);
+        if (!wantP) {
+            zrelease(*P);
+            *P = _zero_;
+        }
+        return;
+    }
+    long m = a + (b - a) / 2;
+    ZVALUE P1, Q1, T1, P2, Q2, T2, x, y;
+    pi_split(a, m, &P1, &Q1, &T1, true);
+    pi_split(m, b, &P2, &Q2, &T2, wantP);
+    zmul(T1, Q2, &x);
+    zrelease(T1);
+    fx_shift(&x, 9 * (b - m));
+    zmul(P1, T2, &y);
+    zrelease(T2);
+    zadd(x, y, T);
+    zrelease(x);
+    zrelease(y);
+    zmul(Q1, Q2, Q);
+    zrelease(Q1);
+    zrelease(Q2);
+    if (wantP)
+        zmul(P1, P2, P);
+    else
+        *P = _zero_;
+    zrelease(P1);
+    zrelease(P2);
+}
+
+// round(x / d) for x >= 0, d > 0, halves to even (rounding mode 24): the quotient
+// comes from the operands' top digits and is then corrected against the exact
+// remainder, so a long divisor costs one product instead of a long division.
+static void quo_nearest(ZVALUE x, ZVALUE d, ZVALUE *res) {
+    long qbits = zhighbit(x) - zhighbit(d) + 1;
+    long t = zhighbit(d) + 1 - (qbits + 64);
+    t = t > 0 ? t & ~31L : 0;
+    ZVALUE q, r, p;
+    if (t > 0) {
+        ZVALUE xh = {x.digits + t / 32, (LEN)(x.len - t / 32), 0};
+        ZVALUE dh = {d.digits + t / 32, (LEN)(d.len - t / 32), 0};
+        zquo(xh, dh, &q, 0);
+    } else {
+        zquo(x, d, &q, 0);
+    }
+    zmul(q, d, &p);
+    zsub(x, p, &r);
+    zrelease(p);
+    while (zisneg(r)) {
+        zsubfrom(&q, _one_);
+        zaddto(&r, d);
+    }
+    while (zrel(r, d) >= 0) {
+        zaddto(&q, _one_);
+        zsubfrom(&r, d);
+    }
+    ZVALUE r2;
+    zshift(r, 1, &r2);
+    zrelease(r);
+    int c = zrel(r2, d);
+    zrelease(r2);
+    if (c > 0 || (c == 0 && zisodd(q)))
+        zaddto(&q, _one_);
+    *res = q;
+}
+
+// pi to the nearest multiple of |e| (the series value 2^s / S, rounded as qmappr
+// rounds in mode 24), for a series target of b bits.
+static NUMBER *pi_rounded(long b, NUMBER *e) {
+    // the last term taken: the first n >= 1 with 12n + 4 - h(n) >= b (monotone in n)
+    long lo = 1, hi = 1;
+    while (12 * hi + 4 - pi_termbits(hi) < b)
+        hi *= 2;
+    while (lo < hi) {
+        long mid = lo + (hi - lo) / 2;
+        if (12 * mid + 4 - pi_termbits(mid) >= b)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    long N = lo + 1;  // terms 0 .. lo
+    long s = 12 * (N - 1) + 4;
+    ZVALUE P, Q, T, t, D, X;
+    pi_split(1, N, &P, &Q, &T, false);
+    // S = 5 * 2^(12 (N - 1)) + T * 2^(3 (N - 1)) / Q, so 2^s / S = 2^s Q / D with
+    // D = 5 * 2^(12 (N - 1)) Q + T * 2^(3 (N - 1)) = S Q
+    fx_shift(&T, 3 * (N - 1));
+    zmuli(Q, 5, &t);
+    fx_shift(&t, 12 * (N - 1));
+    zadd(t, T, &D);
+    zrelease(t);
+    zrelease(T);
+    // k = round(2^s Q e.den / (D |e.num|)); the result is k |e|
+    ZVALUE en = e->num;
+    en.sign = 0;
+    fx_shift(&Q, s);
+    zmul(Q, e->den, &X);
+    zrelease(Q);
+    zmul(D, en, &t);
+    zrelease(D);
+    ZVALUE k;
+    quo_nearest(X, t, &k);
+    zrelease(X);
+    zrelease(t);
+    if (ziszero(k)) {
+        zrelease(k);
+        return qretain(&_qzero_);
+    }
+    ZVALUE k2, d2, num;
+    zreduce(k, e->den, &k2, &d2);
+    zrelease(k);
+    zmul(k2, en, &num);
+    zrelease(k2);
+    NUMBER *r = qalloc();
+    r->num = num;
+    if (zisunit(d2))
+        zrelease(d2);
+    else
+        r->den = d2;
+    return r;
 }
 
 NUMBER *qpi(NUMBER *e) {
@@ -274,15 +415,7 @@ NUMBER *qpi(NUMBER *e) {
     }
     long k = qilog2(e);
     long b = 4 - k > 4 ? 4 - k : 4;
-    ZVALUE S;
-    long s;
-    pi_series(b, &S, &s);
-    NUMBER *inv = qalloc();
-    inv->den = S;
-    NUMBER *pi = qscale(inv, s);
-    qrelease(inv);
-    NUMBER *r = qmappr(pi, e, 24);
-    qrelease(pi);
+    NUMBER *r = pi_rounded(b, e);
     pi_cache_epsilon = qretain(e);
     pi_cache = qretain(r);
     return r;
