@@ -353,7 +353,10 @@ COMPLEX *c_root(COMPLEX *z, NUMBER *n, NUMBER *e) {
             qrelease(eb);
             NUMBER *an = qqdiv(a, n);
             qrelease(a);
-            res = c_polar(g, an, ae);
+            if (qiszero(an))  // c_polar would hand back g, which is finer than ae
+                res = cmake(qmappr(g, ae, 24), qretain(&_qzero_));
+            else
+                res = c_polar(g, an, ae);
             qrelease(an);
         }
         if (g)
