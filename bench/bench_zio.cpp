@@ -21,6 +21,16 @@ double since(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// A uniformly random number of the given bits with its top bit set.
+void randomnumber(mpz_ptr m, long bits, unsigned long seed) {
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, seed);
+    mpz_urandomb(m, rs, (mp_bitcnt_t)bits - 1);
+    mpz_setbit(m, (mp_bitcnt_t)bits - 1);
+    gmp_randclear(rs);
+}
+
 void report(benchmark::State &state, double ours, double gmp) {
     double n = (double)state.iterations();
     state.counters["velk_ms"] = ours / n;
@@ -29,9 +39,8 @@ void report(benchmark::State &state, double ours, double gmp) {
 }
 
 void BM_DecimalPrint(benchmark::State &state) {
-    Operands gen(1);
     M m;
-    gen.magnitude(m, state.range(0) / 32);
+    randomnumber(m, state.range(0), 1);
     ZVALUE z = toz(m);
     double ours = 0, gmp = 0;
     for (auto _ : state) {
@@ -53,9 +62,8 @@ void BM_DecimalPrint(benchmark::State &state) {
 }
 
 void BM_DecimalParse(benchmark::State &state) {
-    Operands gen(2);
     M m;
-    gen.magnitude(m, state.range(0) / 32);
+    randomnumber(m, state.range(0), 2);
     char *text = mpz_get_str(nullptr, 10, m);
     double ours = 0, gmp = 0;
     for (auto _ : state) {

@@ -31,11 +31,15 @@ void math_outinit(void) {
 }
 
 // Makes room for len more octets in the diversion buffer: the allocation is always
-// outstrsize + 1 octets, the spare one for the closing NUL.
+// outstrsize + 1 octets, the spare one for the closing NUL. The buffer grows by at
+// least len + step, and by at least its own size, so that long texts built in small
+// pieces are not copied over and over.
 static void outroom(size_t len, size_t step) {
     if (outstrused + len <= outstrsize)
         return;
     size_t grow = len + step;
+    if (grow < outstrsize)
+        grow = outstrsize;
     if (outstrsize > SIZE_MAX - 1 - grow)
         math_error("Cannot realloc output string");
     char *p = (char *)realloc(outstrbuf, outstrsize + grow + 1);
@@ -51,7 +55,7 @@ void math_chr(int c) {
         return;
     }
     if (outstrused >= outstrsize)
-        outroom(1, 199);  // a full buffer grows by 200
+        outroom(1, 199);  // a full buffer grows by at least 200
     outstrbuf[outstrused++] = (char)c;
 }
 

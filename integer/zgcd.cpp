@@ -262,6 +262,41 @@ void lehmergcd(ZVALUE a, ZVALUE b, ZVALUE *res) {
     pairfree(&p);
 }
 
+int ctz128(u128 x) {
+    FULL lo = (FULL)x;
+    return lo ? __builtin_ctzll(lo) : 64 + __builtin_ctzll((FULL)(x >> 64));
+}
+
+// Binary gcd of two nonzero values of at most 128 bits, in words once both fit.
+u128 gcd128(u128 a, u128 b) {
+    int shift = ctz128(a | b);
+    a >>= ctz128(a);
+    b >>= ctz128(b);
+    while (((a | b) >> 64) != 0) {
+        if (a > b)
+            std::swap(a, b);
+        b -= a;
+        if (b == 0)
+            return a << shift;
+        b >>= ctz128(b);
+    }
+    FULL x = (FULL)a, y = (FULL)b;
+    while (x != y) {
+        if (x > y)
+            std::swap(x, y);
+        y -= x;
+        y >>= __builtin_ctzll(y);
+    }
+    return (u128)x << shift;
+}
+
+u128 value128(ZVALUE z) {
+    u128 v = 0;
+    for (LEN i = z.len; i-- > 0;)
+        v = (v << 32) | z.digits[i];
+    return v;
+}
+
 } // namespace
 
 // gcd(|a|, |b|), never negative. Common factors of two are taken out first; the odd
@@ -280,6 +315,19 @@ void zgcd(ZVALUE a, ZVALUE b, ZVALUE *res) {
     }
     if (ziszero(b) || zabsrel(a, b) == 0) {
         zcopy(a, res);
+        return;
+    }
+    if (a.len <= 4 && b.len <= 4) {
+        // Short operands, as in most rational arithmetic: no working arrays.
+        u128 g = gcd128(value128(a), value128(b));
+        if ((g >> 64) == 0) {
+            utoz((FULL)g, res);
+            return;
+        }
+        HALF *d = alloc(4);
+        for (int i = 0; i < 4; i++)
+            d[i] = (HALF)(g >> (32 * i));
+        *res = ZVALUE{d, zk_normlen(d, 4), 0};
         return;
     }
     long la = zlowbit(a), lb = zlowbit(b);

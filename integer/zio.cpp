@@ -41,16 +41,18 @@ struct DecJob {
     size_t width;  // digits to write, with leading zeros
     bool owned;    // x is ours to release (the top job borrows the caller's number)
 };
-constexpr int MAXJOBS = 100;  // two per halving of the width, which is below 2^34
+constexpr int MAXJOBS = 100;  // one pending quotient per halving of the width (< 2^34)
 constexpr int NSLOTS = 7;
 struct Scratch {
     char *text;                    // decimal text, or the compacted digits to parse
     ZVALUE *vals;                  // leaf values of a parse
     size_t nvals;
-    ZVALUE recip[TEN_MAX + 1];     // reciprocals of tenpowtable entries; null when absent
     DecJob jobs[MAXJOBS];
     int njobs;
     ZVALUE slot[NSLOTS];           // intermediate results of one division
+    // recip[i] ~ 2^(2b) / 10^(2^i), b the bits of 10^(2^i), within a few units;
+    // made when a division first needs it. Null digits: not made.
+    ZVALUE recip[TEN_MAX + 1];
 };
 Scratch scratch;
 } // namespace
@@ -61,6 +63,14 @@ static void drop(ZVALUE *z) {
     *z = _zero_;
 }
 
+static void release_recips() {
+    for (auto &r : scratch.recip) {
+        if (r.digits != nullptr)
+            zrelease(r);
+        r = ZVALUE{nullptr, 0, 0};
+    }
+}
+
 static void scratch_release() {
     free(scratch.text);
     scratch.text = nullptr;
@@ -69,17 +79,13 @@ static void scratch_release() {
     free(scratch.vals);
     scratch.vals = nullptr;
     scratch.nvals = 0;
-    for (auto &r : scratch.recip) {
-        if (r.digits != nullptr)
-            zrelease(r);
-        r = ZVALUE{nullptr, 0, 0};
-    }
     for (int i = 0; i < scratch.njobs; i++)
         if (scratch.jobs[i].owned)
             zrelease(scratch.jobs[i].x);
     scratch.njobs = 0;
     for (auto &s : scratch.slot)
         drop(&s);
+    release_recips();
 }
 
 static void *scratch_alloc(size_t n) {
@@ -395,11 +401,7 @@ static char *dectext(ZVALUE z, char *buf, size_t room, size_t *len) {
         leafdigits(z, text, w);
     else
         decsplit(z, text, w);
-    for (auto &r : scratch.recip) {
-        if (r.digits != nullptr)
-            zrelease(r);
-        r = ZVALUE{nullptr, 0, 0};
-    }
+    release_recips();
     text[w] = '\0';
     size_t lead = 0;
     while (lead + 1 < w && text[lead] == '0')

@@ -53,13 +53,11 @@ void zl_divexact_by3(LIMB *r, const LIMB *a, long n);
 void zl_from_digits(LIMB *r, const HALF *d, long n);
 void zl_to_digits(HALF *d, const LIMB *r, long n);
 
-// Products. r[0 .. an+bn) = a*b and r[0 .. 2n) = a^2; r overlaps no operand. Scratch is
-// [ws, wend); a level short of room multiplies by schoolbook instead. The split lengths
-// come from the configuration.
+// r[0 .. an+bn) = a*b; r overlaps neither operand. Scratch is [ws, wend); a level
+// short of room multiplies by schoolbook instead. The split lengths come from the
+// configuration.
 void zl_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *wend);
-void zl_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *wend);
-// Scratch limbs that zl_mul and zl_sqr use at most for these lengths.
+// Scratch limbs that zl_mul uses at most for these lengths.
 size_t zl_mul_need(long an, long bn);
-size_t zl_sqr_need(long n);
 
 } // namespace velk

@@ -150,6 +150,39 @@ long zmodi(ZVALUE z, long n);                         // z mod n in [0, n) for n
 
 
 // ---- Blum-Blum-Shub generator
+// A state owns its modulus and residue arrays unless they are one of the generator's
+// static arrays (default and pregenerated sets) or the shared 0/1 arrays.
+struct RANDOM {
+    int seeded;         // 0: replaced by the default state before any use
+    int nbits;          // bits of bitbuf not yet handed out (< bitsperstep)
+    int bitsperstep;    // k, bits taken from each squaring (1..31)
+    HALF bitbuf;        // the pending bits, in the low nbits bits
+    HALF bitmask;       // 2^k - 1
+    ZVALUE modulus;     // n
+    ZVALUE residue;     // r, the current quadratic residue
+};
+
+constexpr int BLUM_PREGEN = 20;
+
+extern RANDOM blum;                          // the current state; initially unseeded
+extern RANDOM init_blum;                     // the default state (static arrays, read-only)
+extern RANDOM random_pregen[BLUM_PREGEN];    // set i is entry i - 1 (static arrays, read-only)
+
+// The seeding operations return a new copy of the previous state (free it with randomfree).
+RANDOM *zsrandom1(ZVALUE seed, int want_old);   // null unless want_old
+RANDOM *zsrandom2(ZVALUE seed, ZVALUE newn);
+RANDOM *zsrandom4(ZVALUE seed, ZVALUE ip, ZVALUE iq, long trials);
+RANDOM *zsetrandom(const RANDOM *state);        // state may be null: just the copy
+void zrandomskip(long count);
+void zrandom(long count, ZVALUE *res);
+void zrandomrange(ZVALUE low, ZVALUE beyond, ZVALUE *res);
+long irandom(long s);
+RANDOM *randomcopy(const RANDOM *state);
+void randomfree(RANDOM *state);
+void zfree_random(ZVALUE z);
+int randomcmp(const RANDOM *s1, const RANDOM *s2);
+void randomprint(const RANDOM *state, int flags);
+void random_libvelk_cleanup();
 
 
 // ---- output channel, integer printing and parsing

@@ -15,13 +15,14 @@ HALF *multempbuf = nullptr;
 long multemplen = 0;
 HALF *multempptr = nullptr;
 
-// Split lengths below 2 would never shrink an operand; treat them as 2.
-static LEN mulcut() {
+// The configured split lengths count limbs, the unit the kernels work in; lengths
+// below 2 would never shrink an operand and count as 2.
+static long mulcut() {
     int m = curconf()->mul2;
     return m < 2 ? 2 : m;
 }
 
-static LEN sqcut() {
+static long sqcut() {
     int m = curconf()->sq2;
     return m < 2 ? 2 : m;
 }
@@ -33,7 +34,7 @@ static HALF *growbuf(size_t n) {
     free(multempbuf);
     multempbuf = nullptr;
     multemplen = 0;
-    if (n > (size_t)4 * MAXLEN || (multempbuf = (HALF *)malloc((n + 101) * sizeof(HALF))) == nullptr)
+    if (n > ((size_t)1 << 40) || (multempbuf = (HALF *)malloc((n + 101) * sizeof(HALF))) == nullptr)
         math_error("No memory for temp buffer");
     multemplen = (long)n + 100;
     return multempbuf;
@@ -88,14 +89,14 @@ struct Cuts {
 } // namespace
 
 // Where the five-product split starts to beat the three-product one.
-constexpr long TOOM3_LIMBS = 100;
-constexpr long TOOM3_SQR_LIMBS = 120;
+constexpr long TOOM3_LIMBS = 400;
+constexpr long TOOM3_SQR_LIMBS = 400;
 
 static Cuts getcuts() {
     Cuts c;
-    c.kara = std::max(2L, (long)(mulcut() + 1) / 2);
+    c.kara = mulcut();
     c.toom = std::max(TOOM3_LIMBS, 3 * c.kara);
-    c.sqkara = std::max(2L, (long)(sqcut() + 1) / 2);
+    c.sqkara = sqcut();
     c.sqtoom = std::max(TOOM3_SQR_LIMBS, 3 * c.sqkara);
     return c;
 }
@@ -118,7 +119,7 @@ static void basesqr(LIMB *r, const LIMB *a, long n) {
     for (long i = 1; i + 1 < n; i++)
         r[n + i] = zl_addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     r[2 * n - 1] = 0;
-    zl_lshift(r, r, 2 * n, 1);
+    zl_add_n(r, r, r, 2 * n);
     LIMB c = 0;
     for (long i = 0; i < n; i++) {
         DLIMB sq = (DLIMB)a[i] * a[i];
@@ -171,37 +172,50 @@ static void mulchunks(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, L
     }
 }
 
+// r[0 .. total) holds P0 in its low 2n limbs and P2 above them (at least n limbs);
+// adds (P0 + P2 - D)*B^n, D = vm1 or -vm1 (2n limbs), the middle term of a split
+// product. Each half of P0 + P2 is formed once: with P0 = <L0, H0> and P2 = <L2, H2>,
+// limbs n .. 2n receive L0 + H0 + L2 and limbs 2n .. 3n receive H0 + L2 + H2.
+static void karamid(LIMB *r, long n, long total, const LIMB *vm1, bool subtract) {
+    LIMB *x = r + n, *y = r + 2 * n;
+    long hi = total - 3 * n;  // limbs of H2
+    LIMB c2 = zl_add_n(y, x, y, n);           // H0 + L2
+    LIMB c1 = c2 + zl_add_n(x, y, r, n);       // + L0
+    c2 += zl_add(y, y, n, r + 3 * n, hi);      // + H2
+    long c3 = (long)c2;
+    if (subtract)
+        c3 -= (long)zl_sub_n(x, x, vm1, 2 * n);
+    else
+        c3 += (long)zl_add_n(x, x, vm1, 2 * n);
+    zl_add_1(y, y, total - 2 * n, c1);
+    if (c3 > 0)
+        zl_add_1(r + 3 * n, r + 3 * n, hi, (LIMB)c3);
+    else if (c3 < 0)
+        zl_sub_1(r + 3 * n, r + 3 * n, hi, 1);
+}
+
 // a*b = P2*B^2n + (P0 + P2 - (A0-A1)(B0-B1))*B^n + P0 with n = ceil(an/2), for
-// bn > n. The middle term is formed in scratch and added in.
+// bn > n.
 static void kara(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
                  const Cuts &c) {
-    const long n = an - an / 2, s = an - n, t = bn - n, total = an + bn;
-    LIMB *da = ws, *db = ws + n, *vm1 = ws + 2 * n, *m = vm1 + 2 * n, *next = m + 2 * n + 1;
+    const long n = an - an / 2, s = an - n, t = bn - n;
+    LIMB *da = ws, *db = ws + n, *vm1 = ws + 2 * n, *next = vm1 + 2 * n;
     bool na = absdiff(da, a, n, a + n, s);
     bool nb = absdiff(db, b, n, b + n, t);
     mul(vm1, da, n, db, n, next, we, c);
     mul(r, a, n, b, n, next, we, c);
     mul(r + 2 * n, a + n, s, b + n, t, next, we, c);
-    memcpy(m, r, (size_t)2 * n * sizeof(LIMB));
-    m[2 * n] = zl_add(m, m, 2 * n, r + 2 * n, s + t);
-    if (na == nb)
-        zl_sub(m, m, 2 * n + 1, vm1, 2 * n);
-    else
-        zl_add(m, m, 2 * n + 1, vm1, 2 * n);
-    addin(r, total, n, m, 2 * n + 1);
+    karamid(r, n, an + bn, vm1, na == nb);
 }
 
 static void karasqr(LIMB *r, const LIMB *a, long len, LIMB *ws, LIMB *we, const Cuts &c) {
-    const long n = len - len / 2, s = len - n, total = 2 * len;
-    LIMB *da = ws, *vm1 = ws + n, *m = vm1 + 2 * n, *next = m + 2 * n + 1;
+    const long n = len - len / 2, s = len - n;
+    LIMB *da = ws, *vm1 = ws + n, *next = vm1 + 2 * n;
     absdiff(da, a, n, a + n, s);
     sqr(vm1, da, n, next, we, c);
     sqr(r, a, n, next, we, c);
     sqr(r + 2 * n, a + n, s, next, we, c);
-    memcpy(m, r, (size_t)2 * n * sizeof(LIMB));
-    m[2 * n] = zl_add(m, m, 2 * n, r + 2 * n, 2 * s);
-    zl_sub(m, m, 2 * n + 1, vm1, 2 * n);
-    addin(r, total, n, m, 2 * n + 1);
+    karamid(r, n, 2 * len, vm1, true);
 }
 
 // Values of A0 + A1 x + A2 x^2 (parts of k, k and s limbs) at 1, -1 and 2, each in
@@ -304,7 +318,7 @@ static Alg mulalg(long an, long bn, const Cuts &c, size_t *reserve) {
         *reserve = (size_t)12 * k + 12;
         return Alg::toom3;
     }
-    *reserve = (size_t)6 * (an - an / 2) + 1;
+    *reserve = (size_t)4 * (an - an / 2);
     return Alg::kara;
 }
 
@@ -318,7 +332,7 @@ static Alg sqralg(long n, const Cuts &c, size_t *reserve) {
         *reserve = (size_t)9 * k + 9;
         return Alg::toom3;
     }
-    *reserve = (size_t)5 * (n - n / 2) + 1;
+    *reserve = (size_t)3 * (n - n / 2);
     return Alg::kara;
 }
 
@@ -389,16 +403,8 @@ void zl_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, L
     mul(r, a, an, b, bn, ws, wend, getcuts());
 }
 
-void zl_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *wend) {
-    sqr(r, a, n, ws, wend, getcuts());
-}
-
 size_t zl_mul_need(long an, long bn) {
     return mulneed(an, bn, getcuts());
-}
-
-size_t zl_sqr_need(long n) {
-    return sqrneed(n, getcuts());
 }
 
 // ---- the shared buffer as limb scratch

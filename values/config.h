@@ -13,8 +13,8 @@ struct CONFIG {
     long epsilonprec;     // bits of epsilon, kept by setepsilon
     int trace;
     int maxprint;
-    int mul2;             // digit count from which multiplication splits
-    int sq2;              // digit count from which squaring splits
+    int mul2;             // operand length from which multiplication splits (64-bit limbs)
+    int sq2;              // operand length from which squaring splits (64-bit limbs)
     int pow2;             // modulus length from which modular powers cache a reciprocal
     int redc2;            // modulus length threshold of the Montgomery algorithms
     int tilde;

@@ -9,6 +9,7 @@
 #include "integer/zmath.h"
 #include "support/catch.h"
 #include "support/zgmp.h"
+#include "support/zlong.h"
 
 using namespace velk;
 using namespace velktest;
@@ -73,7 +74,8 @@ struct Pair {
 // Dividend and divisor pairs: edge values, short and long operands, divisors with
 // zero low digits, with one nonzero digit, and dividends shorter than divisors.
 std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
-    Operands gen(seed);
+    Operands edges(seed);
+    LongOperands gen(seed + 1);
     std::vector<Pair> v;
     static const long sizes[] = {1, 2, 3, 4, 5, 9, 17, 40, 100, 333, 1000, 3000};
     auto size = [&] {
@@ -82,10 +84,10 @@ std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
     };
     for (int i = 0; i < count; i++) {
         Pair p;
-        switch (gen.below(6)) {
+        switch (gen.below(7)) {
         case 0:
-            gen.edge(p.a);
-            gen.edge(p.b);
+            edges.edge(p.a);
+            edges.edge(p.b);
             break;
         case 1: {
             long nb = size();
@@ -101,7 +103,7 @@ std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
             break;
         }
         case 3:  // one nonzero digit
-            mpz_set_ui(p.b, (unsigned long)(gen.next() >> 32) | 1);
+            mpz_set_ui(p.b, (unsigned long)(edges.next() >> 32) | 1);
             mpz_mul_2exp(p.b, p.b, (mp_bitcnt_t)(32 * gen.below(3)));
             gen.operand(p.a, size());
             break;
@@ -109,9 +111,19 @@ std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
             M q, e;
             gen.operand(p.b, size());
             gen.operand(q, size());
-            gen.edge(e);
+            edges.edge(e);
             mpz_mul(p.a, q, p.b);
             mpz_add(p.a, p.a, e);
+            break;
+        }
+        case 5: {  // (b - 1)*B^k + low: the top of every partial remainder matches b's
+            long nb = size(), k = size();
+            M low;
+            gen.magnitude(p.b, nb);
+            gen.magnitude(low, k);
+            mpz_sub_ui(p.a, p.b, 1);
+            mpz_mul_2exp(p.a, p.a, (mp_bitcnt_t)(64 * ((k + 1) / 2)));
+            mpz_add(p.a, p.a, low);
             break;
         }
         default:
@@ -187,14 +199,21 @@ TEST(ZDiv, EveryRoundingModeAgainstGmp) {
 
 // Long operands, including the 2n by n shape, in a few modes.
 TEST(ZDiv, LongOperandsAgainstGmp) {
-    Operands gen(22);
+    LongOperands gen(22);
     struct Shape {
         long na, nb;
     } shapes[] = {{20000, 10000}, {20000, 2}, {20000, 19999}, {12000, 3001}, {8193, 4096}};
     for (auto s : shapes) {
-        M a, b;
+        M a, b, low;
         gen.operand(a, s.na);
         gen.operand(b, s.nb);
+        if (s.nb == 4096) {  // a just below b*B^k, so every quotient limb is all ones
+            gen.magnitude(low, s.na - s.nb);
+            mpz_abs(b, b);
+            mpz_sub_ui(a, b, 1);
+            mpz_mul_2exp(a, a, (mp_bitcnt_t)(32 * (s.na - s.nb)));
+            mpz_add(a, a, low);
+        }
         for (long rnd : {0L, 3L, 24L})
             check_zdiv(a, b, rnd, std::to_string(s.na) + "/" + std::to_string(s.nb) + " rnd " +
                                       std::to_string(rnd));
@@ -237,7 +256,7 @@ TEST(ZDiv, ExactQuotients) {
         zequo(za, zb, q.out());
         expect_eq(q, want, std::string(c.a) + " / " + c.b);
     }
-    Operands gen(24);
+    LongOperands gen(24);
     static const long sizes[] = {1, 2, 3, 5, 30, 200, 1500, 8000};
     for (int i = 0; i < 120; i++) {
         M q, b, a;

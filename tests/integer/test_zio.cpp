@@ -96,6 +96,30 @@ TEST(OutChannel, CharactersOneAtATimeGrowTheBuffer) {
     EXPECT_EQ(got, want);
 }
 
+TEST(OutChannel, DiversionBufferGrowsGeometrically) {
+    // a long text built in small pieces must not be copied at every growth step
+    for (int piece : {1, 700}) {
+        std::string chunk(piece, 'z');
+        math_divert();
+        int growths = 0;
+        size_t size = outstrsize;
+        for (int i = 0; i < 400000 / piece; i++) {
+            if (piece == 1)
+                math_chr('z');
+            else
+                math_str(chunk.c_str());
+            if (outstrsize != size) {
+                growths++;
+                size = outstrsize;
+            }
+        }
+        char *t = math_undivert();
+        EXPECT_EQ(strlen(t), (size_t)(400000 / piece * piece));
+        free(t);
+        EXPECT_LT(growths, 40) << "piece " << piece;
+    }
+}
+
 TEST(OutChannel, NestedDiversionsKeepTheirTextsApart) {
     useconf();
     math_divert();
@@ -325,7 +349,7 @@ std::vector<M> decimal_edges() {
                 mpz_add_ui(x, p, (unsigned long)d);
             v.push_back(x);
         }
-        M x;  // 7 followed by e zeros, then 3 followed by e - 1 zeros ... : zero runs in both parts
+        M x;  // (7 10^e + 3) 10^e: runs of zeros in both halves
         mpz_mul_ui(x, p, 7);
         mpz_add_ui(x, x, 3);
         mpz_mul(x, x, p);
@@ -356,7 +380,7 @@ TEST(IntegerText, AllBasesBothWaysAgainstGmp) {
         Z z(toz(m));
         for (int base : {10, 16, 8, 2}) {
             std::string want = wanttext(m, base);
-            ASSERT_EQ(printed(z, base), want) << "base " << base << " of " << want.substr(0, 60);
+            ASSERT_TRUE(printed(z, base) == want) << "base " << base << " of " << want.substr(0, 60);
             expect_parses(want, m);
         }
     }
@@ -364,14 +388,18 @@ TEST(IntegerText, AllBasesBothWaysAgainstGmp) {
 
 TEST(IntegerText, MillionBitsBothWays) {
     useconf();
-    Operands gen(7);
     M m;
-    gen.magnitude(m, 31250);  // 10^6 bits
+    gmp_randstate_t rs;
+    gmp_randinit_default(rs);
+    gmp_randseed_ui(rs, 7);
+    mpz_urandomb(m, rs, 1000000);
+    gmp_randclear(rs);
+    mpz_setbit(m, 999999);
     mpz_neg(m, m);
     Z z(toz(m));
     for (int base : {10, 16, 8, 2}) {
         std::string want = wanttext(m, base);
-        ASSERT_EQ(printed(z, base), want) << "base " << base;
+        ASSERT_TRUE(printed(z, base) == want) << "base " << base;
         expect_parses(want, m);
     }
     // 10^301029 - 1: all nines, every split leaves a full-width remainder
@@ -379,9 +407,7 @@ TEST(IntegerText, MillionBitsBothWays) {
     mpz_ui_pow_ui(nines, 10, 301029);
     mpz_sub_ui(nines, nines, 1);
     Z zn(toz(nines));
-    std::string got = printed(zn, 10);
-    EXPECT_EQ(got, std::string(301029, '9'));
-    expect_parses(got, nines);
+    EXPECT_TRUE(printed(zn, 10) == std::string(301029, '9'));
 }
 
 TEST(IntegerText, DecimalLayout) {

@@ -7,6 +7,7 @@
 
 #include "integer/zmath.h"
 #include "support/zgmp.h"
+#include "support/zlong.h"
 #include "values/config.h"
 
 using namespace velk;
@@ -97,7 +98,7 @@ TEST(ZMul, ShortcutsForZeroAndUnits) {
 // The split path against GMP for each split length, so the recursion is checked
 // against the schoolbook loops at every size.
 TEST(ZMul, ProductsAgainstGmpForSplitLengths) {
-    Operands gen(11);
+    LongOperands gen(11);
     for (int cut : split_lengths) {
         SplitConf sc(cut, 28);
         for (auto [la, lb] : length_pairs()) {
@@ -118,7 +119,7 @@ TEST(ZMul, ProductsAgainstGmpForSplitLengths) {
 }
 
 TEST(ZMul, SquaresAgainstGmpForSplitLengths) {
-    Operands gen(12);
+    LongOperands gen(12);
     static const long sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 27, 28, 29, 56, 57, 100, 255, 999, 1000, 1001, 2049, 4097, 20000};
     for (int cut : split_lengths) {
         SplitConf sc(28, cut);
@@ -166,7 +167,7 @@ TEST(ZMul, SparseOperandsTrimInsideRecursion) {
 // Small split lengths make the recursion deepest and its scratch largest; under the
 // sanitizer build any write past the shared buffer shows here.
 TEST(ZMul, SmallSplitsStayInsideScratchBuffer) {
-    Operands gen(13);
+    LongOperands gen(13);
     for (int cut : {2, 3}) {
         SplitConf sc(cut, cut);
         for (long n : {4097L, 5000L, 8193L}) {
@@ -188,7 +189,7 @@ TEST(ZMul, SmallSplitsStayInsideScratchBuffer) {
 // schoolbook levels instead of writing past its end.
 TEST(ZMul, RecursiveCoresRespectRemainingRoom) {
     SplitConf sc(2, 2);
-    Operands gen(14);
+    LongOperands gen(14);
     const long n = 3000;
     M a, b, prod, sq;
     gen.magnitude(a, n);

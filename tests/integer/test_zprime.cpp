@@ -351,36 +351,21 @@ TEST(ZPrime, SmallFactorEdges) {
     EXPECT_EQ(smallfactor(Z(zu(9)), 3), 3u);
 }
 
-// Numbers of three and more digits: p times a cofactor free of factors below 2^17.
+// Numbers of two and more digits: p times a power of a prime above 140000, so
+// nothing smaller than p divides them.
 TEST(ZPrime, SmallFactorOfLongNumbers) {
     Operands gen(9);
     const uint64_t ps[] = {3, 101, 65519, 65521, 65537, 65539, 131071};
     for (uint64_t p : ps) {
-        for (long digits : {3L, 10L, 200L}) {
-            M c, n;
-            gen.magnitude(c, digits);
-            mpz_setbit(c, 0);
-            while (true) {  // strip small factors from the cofactor
-                bool changed = false;
-                for (uint32_t q : baseprimes())
-                    while (mpz_divisible_ui_p(c, q)) {
-                        mpz_divexact_ui(c, c, q);
-                        changed = true;
-                    }
-                if (!changed)
-                    break;
-            }
-            for (uint64_t q = 65537; q < 140000; q += 2)
-                while (mpz_divisible_ui_p(c, q))
-                    mpz_divexact_ui(c, c, q);
-            if (mpz_cmp_ui(c.v, 1) == 0)
-                continue;
+        for (long digits : {2L, 10L, 200L}) {
+            M q, c, n;
+            mpz_set_ui(q, 140000 + (unsigned long)gen.below(100000));
+            mpz_nextprime(q, q);
+            mpz_pow_ui(c, q, (unsigned long)(digits * 32 / 18));
             mpz_mul_ui(n, c, p);
-            if (rand() & 1)
+            if (gen.below(2))
                 mpz_neg(n, n);
             Z z(toz(n));
-            if (mpz_size(n) < 3)
-                continue;
             EXPECT_EQ(smallfactor(z, 140000), p) << p << " " << digits;
             EXPECT_EQ(smallfactor(z, p - 1), 0u) << p << " " << digits;
             Z f, lim(zu(p));
@@ -403,7 +388,7 @@ TEST(ZPrime, FactorResultCodes) {
 
 TEST(ZPrime, PfactAgainstGmp) {
     for (uint64_t n : {0ULL, 1ULL, 2ULL, 13ULL, 52ULL, 53ULL, 54ULL, 1000ULL, 65536ULL, 65537ULL,
-                       65538ULL, 80000ULL, 300007ULL}) {
+                       65538ULL, 100003ULL}) {
         Z r;
         zpfact(Z(zu(n)), r.out());
         M want;

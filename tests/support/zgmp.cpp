@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace velktest {
 
@@ -49,25 +50,19 @@ bool zvalid(ZVALUE z) {
 void Operands::magnitude(mpz_ptr m, long digits) {
     if (digits < 1)
         digits = 1;
-    mpz_set_ui(m, 0);
+    std::vector<uint32_t> d((size_t)digits);
     int shape = (int)(rng() % 6);
-    for (long i = digits - 1; i >= 0; i--) {
-        uint32_t d;
+    for (long i = 0; i < digits; i++) {
         switch (shape) {
-        case 0: d = 0xffffffffU; break;                          // all ones
-        case 1: d = (rng() % 4 == 0) ? 0 : 0xffffffffU; break;   // runs of ones and zeros
-        case 2: d = (i == 0 || i == digits - 1) ? 1 : 0; break;  // sparse: 2^k + 1
-        default: d = (uint32_t)rng(); break;
+        case 0: d[i] = 0xffffffffU; break;                          // all ones
+        case 1: d[i] = (rng() % 4 == 0) ? 0 : 0xffffffffU; break;   // runs of ones and zeros
+        case 2: d[i] = (i == 0 || i == digits - 1) ? 1 : 0; break;  // sparse: 2^k + 1
+        default: d[i] = (uint32_t)rng(); break;
         }
-        mpz_mul_2exp(m, m, 32);
-        mpz_add_ui(m, m, d);
     }
-    // force the top digit nonzero
-    if (mpz_sizeinbase(m, 2) <= (size_t)(32 * (digits - 1)) || mpz_sgn(m) == 0) {
-        M top;
-        mpz_ui_pow_ui(top, 2, (unsigned long)(32 * (digits - 1)));
-        mpz_add(m, m, top);
-    }
+    if (d[digits - 1] == 0)
+        d[digits - 1] = 1;
+    mpz_import(m, d.size(), -1, sizeof(uint32_t), 0, 0, d.data());
 }
 
 void Operands::operand(mpz_ptr m, long digits) {
