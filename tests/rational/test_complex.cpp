@@ -247,11 +247,10 @@ TEST(ComplexCore, Refusals) {
     EXPECT_EQ(fatal([](void *) { C r(c_div(&_cone_, &_czero_)); }), "Division by zero");
     EXPECT_EQ(fatal([](void *) { C r(c_divq(&_cone_, &_qzero_)); }), "Division by zero");
     EXPECT_EQ(fatal([](void *) { C r(c_inv(&_czero_)); }), "Inverting zero");
-    EXPECT_EQ(fatal([](void *) {
-                  COMPLEX *h = mk("1/2", "1");
-                  C r(c_shift(h, 1));
-              }),
-              "Shift of non-integer");
+    C h(mk("1/2", "1"));
+    std::string msg;
+    EXPECT_FALSE(run_catching([](void *p) { C r(c_shift((COMPLEX *)p, 1)); }, h.c, &msg));
+    EXPECT_EQ(msg, "Shift of non-integer");
 }
 
 // ---- integer powers

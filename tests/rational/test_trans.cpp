@@ -72,7 +72,7 @@ std::string fatal(void (*fn)(void *)) {
 
 Q eps20() { return Q(toq("1/100000000000000000000")); }
 
-// ---- refusals
+// ---- refusals (operands are shared constants: a refusal skips the holders' release)
 
 struct Refusal {
     void (*fn)(void *);
@@ -80,7 +80,7 @@ struct Refusal {
 };
 
 #define ZQ(f) [](void *) { Q x(toq("1/3")); Q r(f(x, &_qzero_)); }
-#define ZC(f) [](void *) { C z(mk("1/3", "1")); C r(f(z, &_qzero_)); }
+#define ZC(f) [](void *) { C r(f(&_conei_, &_qzero_)); }
 
 TEST(TransRefusals, ZeroBoundsNameTheFunction) {
     const Refusal cases[] = {
@@ -114,7 +114,7 @@ TEST(TransRefusals, ZeroBoundsNameTheFunction) {
         {ZC(c_cos), "Zero epsilon for ccos"},
         {ZC(c_sin), "Zero epsilon for csin"},
         {[](void *) { Q t(itoq(2)); C r(c_polar(t, t, &_qzero_)); }, "Zero epsilon for cpolar"},
-        {[](void *) { C z(mk("2", "1")); C r(c_power(z, z, &_qzero_)); }, "Zero epsilon for cpower"},
+        {[](void *) { C r(c_power(&_cten_, &_conei_, &_qzero_)); }, "Zero epsilon for cpower"},
         {ZC(c_log), "logarithm of 0"},
     };
     for (const Refusal &c : cases)
