@@ -269,6 +269,18 @@ static long pi_termbits(long n) {
 // P = prod (2j - 1)^3, Q = prod j^3 and T = sum of (42n + 5) P(a..n) Q(n+1..b-1)
 // 2^(9 (b - 1 - n)) over a <= j, n < b: the terms' ratio is (2n - 1)^3 / (n^3 2^9).
 static void pi_split(long a, long b, ZVALUE *P, ZVALUE *Q, ZVALUE *T, bool wantP) {
+    if (b - a == 1 && a < (1L << 20)) {
+        // (2a - 1)^3 and a^3 fit a word; (42a + 5) (2a - 1)^3 fits two
+        FULL p = (FULL)(2 * a - 1) * (FULL)(2 * a - 1) * (FULL)(2 * a - 1);
+        utoz(p, P);
+        utoz((FULL)a * (FULL)a * (FULL)a, Q);
+        zmuli(*P, 42 * a + 5, T);
+        if (!wantP) {
+            zrelease(*P);
+            *P = _zero_;
+        }
+        return;
+    }
     if (b - a == 1) {
         ZVALUE t, t2;
         itoz(2 * a - 1, &t);
