@@ -61,7 +61,7 @@ def gp_run(script):
 def gp_times():
     out = {}
     for d in DIGITS:
-        n = 200 if d == 1000 else 5
+        n = 200 if d == 1000 else 20
         exprs = ['exp(1/7)', 'log(15/7)', 'sin(1/3)', 'atan(1/3)']
         script = 'default(realprecision,%d);\n' % d
         for e in exprs:

@@ -269,12 +269,30 @@ static long pi_termbits(long n) {
 // P = prod (2j - 1)^3, Q = prod j^3 and T = sum of (42n + 5) P(a..n) Q(n+1..b-1)
 // 2^(9 (b - 1 - n)) over a <= j, n < b: the terms' ratio is (2n - 1)^3 / (n^3 2^9).
 static void pi_split(long a, long b, ZVALUE *P, ZVALUE *Q, ZVALUE *T, bool wantP) {
-    if (b - a == 1 && a < (1L << 20)) {
-        // (2a - 1)^3 and a^3 fit a word; (42a + 5) (2a - 1)^3 fits two
-        FULL p = (FULL)(2 * a - 1) * (FULL)(2 * a - 1) * (FULL)(2 * a - 1);
-        utoz(p, P);
-        utoz((FULL)a * (FULL)a * (FULL)a, Q);
-        zmuli(*P, 42 * a + 5, T);
+    if (b - a <= 8 && b < (1L << 20)) {
+        // a short run term by term with word multipliers: T = T q(n) 2^9 + P f(n) p(n),
+        // P = P p(n), Q = Q q(n); p(n) = (2n - 1)^3 and q(n) = n^3 fit a word
+        ZVALUE t, u;
+        *P = _one_;
+        *Q = _one_;
+        *T = _zero_;
+        for (long n = a; n < b; n++) {
+            long pn = (2 * n - 1) * (2 * n - 1) * (2 * n - 1), qn = n * n * n;
+            zmuli(*T, qn, &t);
+            zrelease(*T);
+            fx_shift(&t, 9);
+            zmuli(*P, pn, &u);
+            zrelease(*P);
+            *P = u;
+            ZVALUE v;
+            zmuli(*P, 42 * n + 5, &v);
+            zadd(t, v, T);
+            zrelease(t);
+            zrelease(v);
+            zmuli(*Q, qn, &t);
+            zrelease(*Q);
+            *Q = t;
+        }
         if (!wantP) {
             zrelease(*P);
             *P = _zero_;
