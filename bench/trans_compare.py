@@ -38,7 +38,7 @@ def mpmath_times():
     out = {}
     for d in DIGITS:
         mp.dps = d
-        reps = 20 if d == 1000 else 3
+        reps = 20 if d == 1000 else 5
 
         memo = elefun.pi_fixed.__closure__[0].cell_contents  # the memoised function
 
@@ -79,14 +79,19 @@ def gp_times():
 
 
 def velk_times(binary):
+    # the best of five runs, as for mpmath
     r = subprocess.run([binary, '--benchmark_filter=BM_Trans', '--benchmark_format=json',
-                        '--benchmark_min_time=0.5'], capture_output=True, text=True)
+                        '--benchmark_min_time=0.2', '--benchmark_repetitions=5'],
+                       capture_output=True, text=True)
     data = json.loads(r.stdout)
     out = {}
     for b in data['benchmarks']:
+        if b.get('run_type') == 'aggregate':
+            continue
         d = int(b['name'].split('digits:')[1].split('/')[0])
         unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        out[(b['label'], d)] = b['real_time'] * unit
+        key = (b['label'], d)
+        out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
     return out
 
 
