@@ -118,13 +118,8 @@ NUMBER *entropy_seed(void) {
         h ^= p[i];
     }
 
-    HALF *d = alloc(2);
-    d[0] = (HALF)h;
-    d[1] = (HALF)(h >> 32);
-    ZVALUE z = {d, 2, 0};
-    ztrim(&z);
     NUMBER *q = qalloc();
-    q->num = z;
+    utoz(h, &q->num);
     return q;
 }
 

@@ -11,10 +11,9 @@ long bern_count = 0;
 long bern_alloc = 0;
 NUMBER **euler_table = nullptr;
 long euler_count = 0;
-static long euler_alloc = 0;  // entries allocated; equals euler_count between calls
 
-// Index n as m = n/2 for an even n >= 2; 0 for the index 0 and the values that
-// are 0; -1 for an unusable index. *zero tells 0 apart from 1 for n = 0.
+// m = n/2 for an even n >= 0, or -1 for an even n of 2^31 or more; a negative or
+// odd n sets *iszero instead (its value is 0; callers answer n = 1 first).
 static long evenindex(ZVALUE n, bool *iszero) {
     *iszero = false;
     if (zisneg(n) || zisodd(n)) {
@@ -54,8 +53,30 @@ static void submul(NUMBER **acc, NUMBER *c, NUMBER *x) {
     *acc = t;
 }
 
+// acc minus the sum over k = 1 .. i of c(k) * prev[k - 1], where c(0) = c and
+// c(k) = c(k - 1) * (top - 2k) / (2k - 1) * (top - 1 - 2k) / (2k). Takes over the
+// references of acc and c; returns the new acc.
+static NUMBER *subseries(NUMBER *acc, NUMBER *c, long top, NUMBER **prev, long i) {
+    for (long k = 1; k <= i; k++) {
+        scale(&c, top - 2 * k, 2 * k - 1);
+        scale(&c, top - 1 - 2 * k, 2 * k);
+        submul(&acc, c, prev[k - 1]);
+    }
+    qrelease(c);
+    return acc;
+}
+
+// Releases every entry of a cache and the array itself.
+static void freetable(NUMBER ***table, long *count) {
+    for (long i = 0; i < *count; i++)
+        qrelease((*table)[i]);
+    free(*table);
+    *table = nullptr;
+    *count = 0;
+}
+
 NUMBER *qbern(ZVALUE n) {
-    if (zisunit(n) && !n.sign)
+    if (zisone(n))
         return qretain(&_qneghalf_);
     bool iszero;
     long m = evenindex(n, &iszero);
@@ -76,14 +97,7 @@ NUMBER *qbern(ZVALUE n) {
             long N = 2 * i + 2;
             // B(N) = 1/2 - 1/(N+1) - sum C(N+1, 2k)/(N+1) B(2k)
             NUMBER *c = iitoq(1, N + 1);
-            NUMBER *b = qsub(&_qonehalf_, c);
-            for (long k = 1; k <= i; k++) {
-                scale(&c, N + 3 - 2 * k, 2 * k - 1);
-                scale(&c, N + 2 - 2 * k, 2 * k);
-                submul(&b, c, bern_table[k - 1]);
-            }
-            qrelease(c);
-            bern_table[i] = b;
+            bern_table[i] = subseries(qsub(&_qonehalf_, c), c, N + 3, bern_table, i);
             bern_count = i + 1;  // kept exact should a fatal error stop the loop
         }
     }
@@ -91,11 +105,7 @@ NUMBER *qbern(ZVALUE n) {
 }
 
 void qfreebern(void) {
-    for (long i = 0; i < bern_count; i++)
-        qrelease(bern_table[i]);
-    free(bern_table);
-    bern_table = nullptr;
-    bern_count = 0;
+    freetable(&bern_table, &bern_count);
     bern_alloc = 0;
 }
 
@@ -109,37 +119,19 @@ NUMBER *qeuler(ZVALUE n) {
     if (m < 0)
         return nullptr;
     if (euler_count < m) {
-        if (euler_alloc < m) {
-            if (!growtable(&euler_table, m))
-                return nullptr;
-            euler_alloc = m;
-        }
+        if (!growtable(&euler_table, m))
+            return nullptr;
         for (long i = euler_count; i < m; i++) {
             long N = 2 * i + 2;
             // E(N) = -1 - sum C(N, 2k) E(2k)
-            NUMBER *c = qretain(&_qone_);
-            NUMBER *e = qretain(&_qnegone_);
-            for (long k = 1; k <= i; k++) {
-                scale(&c, N + 2 - 2 * k, 2 * k - 1);
-                scale(&c, N + 1 - 2 * k, 2 * k);
-                submul(&e, c, euler_table[k - 1]);
-            }
-            qrelease(c);
-            euler_table[i] = e;
+            euler_table[i] = subseries(qretain(&_qnegone_), qretain(&_qone_), N + 2, euler_table, i);
             euler_count = i + 1;
         }
     }
     return qretain(euler_table[m - 1]);
 }
 
-void qfreeeuler(void) {
-    for (long i = 0; i < euler_count; i++)
-        qrelease(euler_table[i]);
-    free(euler_table);
-    euler_table = nullptr;
-    euler_count = 0;
-    euler_alloc = 0;
-}
+void qfreeeuler(void) { freetable(&euler_table, &euler_count); }
 
 NUMBER *qcatalan(NUMBER *n) {
     if (qisneg(n))

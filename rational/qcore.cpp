@@ -114,13 +114,27 @@ static NUMBER *qmake(ZVALUE num, ZVALUE den) {
     return r;
 }
 
-// A new integer record, or the shared zero for 0.
-static NUMBER *qmakeint(ZVALUE num) {
-    if (ziszero(num)) {
+// A record over digits owned elsewhere, for an operand that lives on the stack:
+// it is never released, so it must never be handed back as a result.
+static NUMBER qview(ZVALUE num, ZVALUE den) {
+    return NUMBER{num, den, 1, nullptr};
+}
+
+NUMBER *qfromz(ZVALUE num) {
+    if (ziszero(num) || zisunit(num)) {
+        NUMBER *c = ziszero(num) ? &_qzero_ : (num.sign ? &_qnegone_ : &_qone_);
         zrelease(num);
-        return qretain(&_qzero_);
+        return qretain(c);
     }
     return qmake(num, _one_);
+}
+
+NUMBER *qfromparts(ZVALUE num, ZVALUE den) {
+    if (zisunit(den)) {
+        zrelease(den);
+        return qfromz(num);
+    }
+    return qmake(num, den);
 }
 
 // ---- conversions
@@ -170,7 +184,7 @@ static FULL ulabs(long v) {
 }
 
 // n/d from magnitudes already in lowest terms and a sign.
-static NUMBER *qfromparts(FULL n, FULL d, int sign) {
+static NUMBER *qfromwords(FULL n, FULL d, int sign) {
     if (d == 1) {
         if (sign && n == 1)
             return qretain(&_qnegone_);
@@ -193,7 +207,7 @@ NUMBER *iitoq(long n, long d) {
         return qretain(&_qzero_);
     FULL un = ulabs(n), ud = ulabs(d);
     FULL g = fullgcd(un, ud);
-    return qfromparts(un / g, ud / g, (n < 0) != (d < 0));
+    return qfromwords(un / g, ud / g, (n < 0) != (d < 0));
 }
 
 NUMBER *uutoq(FULL n, FULL d) {
@@ -202,47 +216,24 @@ NUMBER *uutoq(FULL n, FULL d) {
     if (n == 0)
         return qretain(&_qzero_);
     FULL g = fullgcd(n, d);
-    return qfromparts(n / g, d / g, 0);
+    return qfromwords(n / g, d / g, 0);
 }
 
-// The floor of q as an integer, for the word conversions.
-static ZVALUE qfloorz(NUMBER *q, bool *owned) {
-    if (qisint(q)) {
-        *owned = false;
-        return q->num;
-    }
+// The floor of q (rounding 0) converted by conv, which saturates.
+template <typename T>
+static T qfloorconv(NUMBER *q, T (*conv)(ZVALUE)) {
+    if (qisint(q))
+        return conv(q->num);
     ZVALUE t;
     zquo(q->num, q->den, &t, 0);
-    *owned = true;
-    return t;
-}
-
-long qtoi(NUMBER *q) {
-    bool owned;
-    ZVALUE t = qfloorz(q, &owned);
-    long v = ztoi(t);
-    if (owned)
-        zrelease(t);
+    T v = conv(t);
+    zrelease(t);
     return v;
 }
 
-FULL qtou(NUMBER *q) {
-    bool owned;
-    ZVALUE t = qfloorz(q, &owned);
-    FULL v = ztou(t);
-    if (owned)
-        zrelease(t);
-    return v;
-}
-
-SFULL qtos(NUMBER *q) {
-    bool owned;
-    ZVALUE t = qfloorz(q, &owned);
-    SFULL v = ztos(t);
-    if (owned)
-        zrelease(t);
-    return v;
-}
+long qtoi(NUMBER *q) { return qfloorconv(q, ztoi); }
+FULL qtou(NUMBER *q) { return qfloorconv(q, ztou); }
+SFULL qtos(NUMBER *q) { return qfloorconv(q, ztos); }
 
 // A power of two with more bits than any integer may hold is refused up front,
 // so that no count wraps on the way to the digit allocator.
@@ -364,12 +355,11 @@ NUMBER *qsub(NUMBER *a, NUMBER *b) {
         zsub(a->num, b->num, &num);
         return qmake(num, _one_);
     }
-    NUMBER *nb = qneg(b);
     if (qiszero(a))
-        return nb;
-    NUMBER *r = qqadd(a, nb);
-    qrelease(nb);
-    return r;
+        return qneg(b);
+    // -b over b's own digits: neither operand is zero, so the sum is a new record.
+    NUMBER nb = qview(ZVALUE{b->num.digits, b->num.len, !b->num.sign}, b->den);
+    return qaddnz(a, &nb);
 }
 
 static NUMBER *qincdec(NUMBER *a, bool inc) {
@@ -385,23 +375,18 @@ static NUMBER *qincdec(NUMBER *a, bool inc) {
 NUMBER *qinc(NUMBER *a) { return qincdec(a, true); }
 NUMBER *qdec(NUMBER *a) { return qincdec(a, false); }
 
-// A borrowed integer record over stack digits, for operations that never hand
-// their second operand back (callers make sure of that).
+// An integer view over stack digits, for operations that never hand their second
+// operand back (callers make sure of that).
 struct QTemp {
     HALF d[2];
     NUMBER q;
-    explicit QTemp(FULL mag, int sign) {
-        d[0] = (HALF)mag;
-        d[1] = (HALF)(mag >> 32);
-        q.num = ZVALUE{d, (LEN)(d[1] ? 2 : 1), sign};
-        q.den = _one_;
-        q.links = 1;
-        q.next = nullptr;
-    }
+    explicit QTemp(FULL mag, int sign)
+        : d{(HALF)mag, (HALF)(mag >> 32)},
+          q(qview(ZVALUE{d, (LEN)(d[1] ? 2 : 1), sign}, _one_)) {}
 };
 
-// A zero a is answered here: the sum's "a zero: retain b" path would hand the
-// stack temporary back.
+// qaddnz wants both operands nonzero, and a sum that retained its second operand
+// would hand back the stack temporary; so a zero a is answered here.
 NUMBER *qaddi(NUMBER *a, long n) {
     if (n == 1)
         return qinc(a);
@@ -514,12 +499,9 @@ NUMBER *qqdiv(NUMBER *a, NUMBER *b) {
         return qretain(&_qone_);
     if (qisone(a))
         return qinv(b);
-    // b's digits swapped in place of a copy; a is not one, so qmul never hands it back.
-    NUMBER t;
-    t.num = ZVALUE{b->den.digits, b->den.len, b->num.sign};
-    t.den = ZVALUE{b->num.digits, b->num.len, 0};
-    t.links = 1;
-    t.next = nullptr;
+    // 1/b over b's own digits; a is not one, so qmul never hands it back.
+    NUMBER t = qview(ZVALUE{b->den.digits, b->den.len, b->num.sign},
+                     ZVALUE{b->num.digits, b->num.len, 0});
     return qmul(a, &t);
 }
 
@@ -586,9 +568,7 @@ NUMBER *qshift(NUMBER *a, long n) {
     if (n > 0)
         checkleft(a->num, ulabs(n));
     zshiftfield(a->num, ulabs(n), n > 0, &num);
-    if (n < 0 && !ziszero(num))
-        num.sign = a->num.sign;
-    return qmakeint(num);
+    return qfromz(num);
 }
 
 NUMBER *qqabs(NUMBER *a) {
@@ -637,7 +617,7 @@ NUMBER *qint(NUMBER *a) {
         return qretain(&_qzero_);
     ZVALUE q;
     zquo(a->num, a->den, &q, 2);
-    return qmakeint(q);
+    return qfromz(q);
 }
 
 NUMBER *qfrac(NUMBER *a) {
@@ -651,50 +631,60 @@ NUMBER *qfrac(NUMBER *a) {
     return qmake(r, den);
 }
 
-// a.num * b.den and b.num * a.den, skipping multiplications by 1.
-static void crossprods(NUMBER *a, NUMBER *b, ZVALUE *x, ZVALUE *y) {
-    if (zisunit(b->den))
-        zcopy(a->num, x);
-    else
-        zmul(a->num, b->den, x);
-    if (zisunit(a->den))
-        zcopy(b->num, y);
-    else
-        zmul(b->num, a->den, y);
+// x * y, or one factor itself when the other is the positive 1; *owned tells
+// whether the product was made here.
+static ZVALUE zmulorborrow(ZVALUE x, ZVALUE y, bool *owned) {
+    *owned = false;
+    if (zisone(y))
+        return x;
+    if (zisone(x))
+        return y;
+    ZVALUE p;
+    zmul(x, y, &p);
+    *owned = true;
+    return p;
+}
+
+// a.num * b.den and b.num * a.den: a / b as the integer ratio x / y.
+struct Cross {
+    ZVALUE x, y;
+    bool ownx, owny;
+};
+
+static Cross crossprods(NUMBER *a, NUMBER *b) {
+    Cross c;
+    c.x = zmulorborrow(a->num, b->den, &c.ownx);
+    c.y = zmulorborrow(b->num, a->den, &c.owny);
+    return c;
+}
+
+static void crossrelease(const Cross &c) {
+    if (c.ownx)
+        zrelease(c.x);
+    if (c.owny)
+        zrelease(c.y);
 }
 
 NUMBER *qquo(NUMBER *a, NUMBER *b, long rnd) {
     if (qiszero(a) || qiszero(b))
         return qretain(&_qzero_);
     ZVALUE q;
-    if (qisint(a) && qisint(b)) {
-        zquo(a->num, b->num, &q, rnd);
-    } else {
-        ZVALUE x, y;
-        crossprods(a, b, &x, &y);
-        zquo(x, y, &q, rnd);
-        zrelease(x);
-        zrelease(y);
-    }
-    return qmakeint(q);
+    Cross c = crossprods(a, b);
+    zquo(c.x, c.y, &q, rnd);
+    crossrelease(c);
+    return qfromz(q);
 }
 
 // r / (a.den * b.den) in lowest terms; r is consumed.
 static NUMBER *qremainder(ZVALUE r, NUMBER *a, NUMBER *b) {
-    if (ziszero(r)) {
-        zrelease(r);
-        return qretain(&_qzero_);
-    }
+    if (ziszero(r) || (qisint(a) && qisint(b)))
+        return qfromz(r);
     ZVALUE d, num, den;
     zmul(a->den, b->den, &d);
     zreduce(r, d, &num, &den);
     zrelease(r);
     zrelease(d);
-    if (zisunit(den)) {
-        zrelease(den);
-        den = _one_;
-    }
-    return qmake(num, den);
+    return qfromparts(num, den);
 }
 
 NUMBER *qmod(NUMBER *a, NUMBER *b, long rnd) {
@@ -703,19 +693,9 @@ NUMBER *qmod(NUMBER *a, NUMBER *b, long rnd) {
     if (qiszero(a))
         return qretain(&_qzero_);
     ZVALUE r;
-    if (qisint(a) && qisint(b)) {
-        zmod(a->num, b->num, &r, rnd);
-        if (zisone(r)) {
-            zrelease(r);
-            return qretain(&_qone_);
-        }
-        return qmakeint(r);
-    }
-    ZVALUE x, y;
-    crossprods(a, b, &x, &y);
-    zmod(x, y, &r, rnd);
-    zrelease(x);
-    zrelease(y);
+    Cross c = crossprods(a, b);
+    zmod(c.x, c.y, &r, rnd);
+    crossrelease(c);
     return qremainder(r, a, b);
 }
 
@@ -725,11 +705,10 @@ int qquomod(NUMBER *a, NUMBER *b, NUMBER **quo, NUMBER **mod, long rnd) {
         *mod = qretain(a);
         return !qiszero(a);
     }
-    ZVALUE x, y, q, r;
-    crossprods(a, b, &x, &y);
-    zdiv(x, y, &q, &r, rnd);
-    zrelease(x);
-    zrelease(y);
+    ZVALUE q, r;
+    Cross c = crossprods(a, b);
+    zdiv(c.x, c.y, &q, &r, rnd);
+    crossrelease(c);
     if (ziszero(q)) {
         zrelease(q);
         zrelease(r);
@@ -737,12 +716,9 @@ int qquomod(NUMBER *a, NUMBER *b, NUMBER **quo, NUMBER **mod, long rnd) {
         *mod = qretain(a);
         return !qiszero(a);
     }
-    *quo = qmake(q, _one_);
+    *quo = qfromz(q);
     bool nonzero = !ziszero(r);
-    if (qisint(a) && qisint(b))
-        *mod = qmakeint(r);
-    else
-        *mod = qremainder(r, a, b);
+    *mod = qremainder(r, a, b);
     return nonzero;
 }
 
@@ -790,23 +766,9 @@ int qrel(NUMBER *a, NUMBER *b) {
         return -s;
     if (l2 < l1 - 1)
         return s;
-    ZVALUE x = a->num, y = b->num;
-    bool ownx = false, owny = false;
-    if (!zisunit(b->den) && !zisone(a->num)) {
-        zmul(a->num, b->den, &x);
-        ownx = true;
-    } else if (zisone(a->num)) {
-        x = b->den;
-    }
-    if (!zisunit(a->den) && !zisone(b->num)) {
-        zmul(b->num, a->den, &y);
-        owny = true;
-    } else if (zisone(b->num)) {
-        y = a->den;
-    }
-    int r = zrel(x, y);
-    if (ownx) zrelease(x);
-    if (owny) zrelease(y);
+    Cross c = crossprods(a, b);
+    int r = zrel(c.x, c.y);
+    crossrelease(c);
     return r;
 }
 
@@ -856,7 +818,7 @@ NUMBER *qcomp(NUMBER *a) {
     ZVALUE t;
     zadd(a->num, _one_, &t);
     t.sign = !t.sign;
-    return qmakeint(t);
+    return qfromz(t);
 }
 
 // Applies op to ~x and y (or x and ~y, ...) and releases the complements.
@@ -879,7 +841,7 @@ static NUMBER *onnot(QBINOP op, NUMBER *x, bool notx, NUMBER *y, bool noty, bool
 static NUMBER *zbitwise(void (*op)(ZVALUE, ZVALUE, ZVALUE *), NUMBER *a, NUMBER *b) {
     ZVALUE r;
     op(a->num, b->num, &r);
-    return qmakeint(r);
+    return qfromz(r);
 }
 
 NUMBER *qor(NUMBER *a, NUMBER *b) {
@@ -961,28 +923,29 @@ long qprecision(NUMBER *e) {
     return r <= 0 ? -r : 0;
 }
 
+// One row of the listing: the counts go straight to stdout, the number through
+// the output channel, so stdout is flushed in between.
+static void shownumber(long index, NUMBER *q) {
+    printf("%6ld  %4ld  ", index, q->links);
+    fflush(stdout);
+    fitprint(q, 40);
+    math_flush();
+    printf("\n");
+}
+
 void shownumbers(void) {
     printf("Index  Links  Digits\t       Value\n");
     printf("-----  -----  ------\t       -----\n");
     long count = QCONSTCOUNT;
-    for (long i = 0; i < QCONSTCOUNT; i++) {
-        printf("%6ld  %4ld  ", i, qconstants[i]->links);
-        fflush(stdout);
-        fitprint(qconstants[i], 40);
-        math_flush();
-        printf("\n");
-    }
+    for (long i = 0; i < QCONSTCOUNT; i++)
+        shownumber(i, qconstants[i]);
     for (long i = 0; i < numblockcount; i++) {
         for (long j = 0; j < NNALLOC; j++) {
             NUMBER *q = &numblocks[i][j];
             if (q->links <= 0)
                 continue;
             count++;
-            printf("%6ld  %4ld  ", QCONSTCOUNT + i * NNALLOC + j, q->links);
-            fflush(stdout);
-            fitprint(q, 40);
-            math_flush();
-            printf("\n");
+            shownumber(QCONSTCOUNT + i * NNALLOC + j, q);
         }
     }
     printf("\nNumber: %ld\n", count);

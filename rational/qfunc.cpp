@@ -6,18 +6,6 @@
 
 namespace velk {
 
-// A new integer record owning z, or the shared 0, 1 or -1.
-static NUMBER *qfromz(ZVALUE z) {
-    if (zisunit(z) || ziszero(z)) {
-        NUMBER *c = ziszero(z) ? &_qzero_ : (z.sign ? &_qnegone_ : &_qone_);
-        zrelease(z);
-        return qretain(c);
-    }
-    NUMBER *r = qalloc();
-    r->num = z;
-    return r;
-}
-
 static ZVALUE zabs(ZVALUE z) {
     z.sign = 0;
     return z;
@@ -78,11 +66,8 @@ NUMBER *qsqrt(NUMBER *q, NUMBER *eps, long rnd) {
         if (st == 0) {
             ZVALUE w = _one_;
             if (qisint(q) || zsqrt(q->den, &w, 0) == 0) {
-                NUMBER *r = qalloc();
-                r->num = v;
-                r->num.sign = s;
-                r->den = w;
-                return r;
+                v.sign = s;
+                return qfromparts(v, w);
             }
             zrelease(w);
         }
@@ -98,35 +83,31 @@ NUMBER *qsqrt(NUMBER *q, NUMBER *eps, long rnd) {
     zsquare(en, &t1);
     zmul(t1, q->den, &B);
     zrelease(t1);
-    if (rnd & 16) {
-        // m = floor(2 sqrt(A/B)); an odd m is a half or above it
-        ZVALUE a4, quo, rem, m;
-        zshift(A, 2, &a4);
-        zdiv(a4, B, &quo, &rem, 0);
-        int st = zsqrt(quo, &m, 0);
-        bool exact = st == 0 && ziszero(rem);
-        zrelease(a4);
-        zrelease(quo);
-        zrelease(rem);
-        zshift(m, -1, &k);
-        if (zisodd(m) && (!exact || sqrt_tie_up(rnd, t, true, s, k))) {
-            zadd(k, _one_, &t1);
-            zrelease(k);
-            k = t1;
-        }
-        zrelease(m);
+    // r = floor(sqrt(floor(A' / B))), A' being A, or 4A in nearest mode, where
+    // r = floor(2 sqrt(A/B)) and an odd r means a half or above it
+    bool nearest = (rnd & 16) != 0;
+    ZVALUE a2 = A, quo, rem, r;
+    if (nearest)
+        zshift(A, 2, &a2);
+    zdiv(a2, B, &quo, &rem, 0);
+    bool exact = zsqrt(quo, &r, 0) == 0 && ziszero(rem);
+    if (nearest)
+        zrelease(a2);
+    zrelease(quo);
+    zrelease(rem);
+    bool up;
+    if (nearest) {
+        zshift(r, -1, &k);
+        up = zisodd(r) && (!exact || sqrt_tie_up(rnd, t, true, s, k));
+        zrelease(r);
     } else {
-        ZVALUE quo, rem;
-        zdiv(A, B, &quo, &rem, 0);
-        int st = zsqrt(quo, &k, 0);
-        bool exact = st == 0 && ziszero(rem);
-        zrelease(quo);
-        zrelease(rem);
-        if (!exact && sqrt_tie_up(rnd, t, false, s, k)) {
-            zadd(k, _one_, &t1);
-            zrelease(k);
-            k = t1;
-        }
+        k = r;
+        up = !exact && sqrt_tie_up(rnd, t, false, s, k);
+    }
+    if (up) {
+        zadd(k, _one_, &t1);
+        zrelease(k);
+        k = t1;
     }
     zrelease(A);
     zrelease(B);
@@ -140,13 +121,7 @@ NUMBER *qsqrt(NUMBER *q, NUMBER *eps, long rnd) {
     zrelease(k2);
     if (s)
         num.sign = !num.sign;
-    NUMBER *r = qalloc();
-    r->num = num;
-    if (zisunit(d2))
-        zrelease(d2);
-    else
-        r->den = d2;
-    return r;
+    return qfromparts(num, d2);
 }
 
 NUMBER *qhypot(NUMBER *a, NUMBER *b, NUMBER *eps) {
@@ -286,20 +261,27 @@ NUMBER *bi_pmod(NUMBER *a, NUMBER *b, NUMBER *c) {
 
 // ---- integer roots
 
+// num / den of q as an integer under rounding rnd: for an integer q its own
+// numerator, borrowed (*owned false), else a new quotient.
+static ZVALUE qintquo(NUMBER *q, long rnd, bool *owned) {
+    *owned = qisfrac(q);
+    if (!*owned)
+        return q->num;
+    ZVALUE t;
+    zquo(q->num, q->den, &t, rnd);
+    return t;
+}
+
 NUMBER *bi_isqrt(NUMBER *q) {
     if (qisneg(q))
         math_error("Square root of negative number");
     if (qiszero(q))
         return qretain(&_qzero_);
-    ZVALUE r;
-    if (qisint(q)) {
-        zsqrt(q->num, &r, 0);
-    } else {
-        ZVALUE t;
-        zquo(q->num, q->den, &t, 0);
-        zsqrt(t, &r, 0);
+    bool own;
+    ZVALUE t = qintquo(q, 0, &own), r;
+    zsqrt(t, &r, 0);
+    if (own)
         zrelease(t);
-    }
     return qfromz(r);
 }
 
@@ -312,15 +294,13 @@ NUMBER *bi_iroot(NUMBER *q, NUMBER *n) {
         return qretain(&_qzero_);
     if (qcmpi(n, 2) == 0)
         return bi_isqrt(q);
-    ZVALUE ip, r;
-    if (qisint(q))
-        zcopy(q->num, &ip);
-    else
-        zquo(q->num, q->den, &ip, 0);
+    bool own;
+    ZVALUE ip = qintquo(q, 0, &own), r;
     if (qisone(n))
-        return qfromz(ip);
+        return own ? qfromz(ip) : qretain(q);
     zroot(ip, n->num, &r);
-    zrelease(ip);
+    if (own)
+        zrelease(ip);
     return qfromz(r);
 }
 
@@ -391,12 +371,11 @@ NUMBER *qilog(NUMBER *q, ZVALUE base) {
 long qdigits(NUMBER *q, ZVALUE base) {
     if (zabsrel(q->num, q->den) < 0)
         return 1;
-    if (qisint(q))
-        return zlog(q->num, base) + 1;
-    ZVALUE t;
-    zquo(q->num, q->den, &t, 2);
+    bool own;
+    ZVALUE t = qintquo(q, 2, &own);
     long r = zlog(t, base) + 1;
-    zrelease(t);
+    if (own)
+        zrelease(t);
     return r;
 }
 
@@ -492,57 +471,52 @@ NUMBER *qdigit(NUMBER *q, ZVALUE n, ZVALUE base) {
 int qisset(NUMBER *q, long n) {
     if (qiszero(q))
         return FALSE;
-    if (n >= 0) {
-        if (qisint(q))
-            return zisset(q->num, n);
-        ZVALUE t;
-        zquo(q->num, q->den, &t, 2);
-        int r = zisset(t, n);
-        zrelease(t);
-        return r;
-    }
-    if (qisint(q))
+    if (n < 0 && qisint(q))
         return FALSE;
-    NUMBER *s = qscale(q, n == LONG_MIN ? LONG_MAX : -n);
-    int r;
-    if (qisint(s)) {
-        r = zisodd(s->num);
-    } else {
-        ZVALUE t;
-        zquo(s->num, s->den, &t, 2);
-        r = zisodd(t);
+    // bit n of the truncated |q|, or bit 0 of the truncated |q| * 2^-n
+    NUMBER *s = n >= 0 ? qretain(q) : qscale(q, n == LONG_MIN ? LONG_MAX : -n);
+    bool own;
+    ZVALUE t = qintquo(s, 2, &own);
+    int r = n >= 0 ? zisset(t, n) : zisodd(t);
+    if (own)
         zrelease(t);
-    }
     qrelease(s);
     return r;
 }
 
 // ---- factorials and their kin
 
-NUMBER *qfact(NUMBER *q) {
+// fn of the integer q as a rational; a fraction is refused with msg.
+static NUMBER *qintfunc(NUMBER *q, const char *msg, void (*fn)(ZVALUE, ZVALUE *)) {
     if (qisfrac(q))
-        math_error("Non-integral factorial");
+        math_error("%s", msg);
+    ZVALUE r;
+    fn(q->num, &r);
+    return qfromz(r);
+}
+
+NUMBER *qfact(NUMBER *q) {
     if (qiszero(q) || qisone(q))
         return qretain(&_qone_);
-    ZVALUE r;
-    zfact(q->num, &r);
-    return qfromz(r);
+    return qintfunc(q, "Non-integral factorial", zfact);
 }
 
-NUMBER *bi_pfact(NUMBER *q) {
-    if (qisfrac(q))
-        math_error("Non-integral factorial");
-    ZVALUE r;
-    zpfact(q->num, &r);
-    return qfromz(r);
-}
+NUMBER *bi_pfact(NUMBER *q) { return qintfunc(q, "Non-integral factorial", zpfact); }
+NUMBER *bi_lcmfact(NUMBER *q) { return qintfunc(q, "Non-integral lcmfact", zlcmfact); }
 
-NUMBER *bi_lcmfact(NUMBER *q) {
-    if (qisfrac(q))
-        math_error("Non-integral lcmfact");
-    ZVALUE r;
-    zlcmfact(q->num, &r);
-    return qfromz(r);
+// first * (first + step) * ... * (first + (count - 1) * step) for count >= 1.
+static NUMBER *qstepprod(NUMBER *first, long step, long count) {
+    NUMBER *p = qretain(first), *f = qretain(first);
+    for (long i = 1; i < count; i++) {
+        NUMBER *next = qaddi(f, step);
+        qrelease(f);
+        f = next;
+        NUMBER *np = qmul(p, f);
+        qrelease(p);
+        p = np;
+    }
+    qrelease(f);
+    return p;
 }
 
 NUMBER *bi_perm(NUMBER *a, NUMBER *b) {
@@ -563,32 +537,14 @@ NUMBER *bi_perm(NUMBER *a, NUMBER *b) {
         math_error("Too large arg2 for permutation");
     long k = (long)b->num.digits[0];
     if (qisneg(b)) {
-        NUMBER *p = qaddi(a, 1);
-        NUMBER *f = qretain(p);
-        for (long i = 2; i <= k; i++) {
-            NUMBER *next = qaddi(f, 1);
-            qrelease(f);
-            f = next;
-            NUMBER *np = qmul(p, f);
-            qrelease(p);
-            p = np;
-        }
-        qrelease(f);
+        NUMBER *a1 = qaddi(a, 1);
+        NUMBER *p = qstepprod(a1, 1, k);
+        qrelease(a1);
         NUMBER *r = qinv(p);
         qrelease(p);
         return r;
     }
-    NUMBER *p = qretain(a), *f = qretain(a);
-    for (long i = 1; i < k; i++) {
-        NUMBER *next = qdec(f);
-        qrelease(f);
-        f = next;
-        NUMBER *np = qmul(p, f);
-        qrelease(p);
-        p = np;
-    }
-    qrelease(f);
-    return p;
+    return qstepprod(a, -1, k);
 }
 
 NUMBER *qcomb(NUMBER *q, NUMBER *k) {
@@ -632,12 +588,6 @@ NUMBER *bi_jacobi(NUMBER *a, NUMBER *b) {
     return itoq(zjacobi(a->num, b->num));
 }
 
-NUMBER *bi_fib(NUMBER *n) {
-    if (qisfrac(n))
-        math_error("Non-integral Fibonacci number");
-    ZVALUE r;
-    zfib(n->num, &r);
-    return qfromz(r);
-}
+NUMBER *bi_fib(NUMBER *n) { return qintfunc(n, "Non-integral Fibonacci number", zfib); }
 
 } // namespace velk

@@ -193,15 +193,10 @@ void qprintnum(NUMBER *q, int outmode, long digits) {
             return;
         }
         long m = qilog10(q);
-        if (m >= d || m < -d) {
+        if (m >= d || m < -d)
             qprintnum(q, MODE_EXP, d - 1);
-        } else {
-            long t = d - 1 - m, p = qdecplaces(q);
-            bool inexact = p == -1 || p > t;
-            if (c->tilde && inexact)
-                math_chr('~');
-            qprintff(q, 0, (c->fullzero || inexact) ? t : p);
-        }
+        else
+            printreal(q, d - 1 - m);
         break;
     }
     }
@@ -449,22 +444,20 @@ NUMBER *str2q(const char *s) {
         zrelease(*side);
         *side = t;
     }
-    NUMBER *q = qalloc();
-    if (zisunit(num) || zisunit(den)) {
-        q->num = num;
-        if (!zisunit(den))
-            q->den = den;
-        else
-            zrelease(den);
-        return q;
+    if (!zisunit(num) && !zisunit(den)) {
+        ZVALUE rn, rd;
+        zreduce(num, den, &rn, &rd);
+        zrelease(num);
+        zrelease(den);
+        num = rn;
+        den = rd;
     }
-    zreduce(num, den, &q->num, &q->den);
-    zrelease(num);
-    zrelease(den);
-    if (zisunit(q->den)) {
-        zrelease(q->den);
-        q->den = _one_;
-    }
+    NUMBER *q = qalloc();  // a new record even for 1 or -1
+    q->num = num;
+    if (zisunit(den))
+        zrelease(den);
+    else
+        q->den = den;
     return q;
 }
 

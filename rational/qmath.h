@@ -45,6 +45,10 @@ void qfreenum(NUMBER *q);
 void qrelease(NUMBER *q);
 inline NUMBER *qretain(NUMBER *q) { q->links++; return q; }
 NUMBER *qcopy(NUMBER *q);
+// Records taking over num (and den, in lowest terms with num and positive): the
+// shared 0, 1 or -1 for those integers; a den of 1 is released.
+NUMBER *qfromz(ZVALUE num);
+NUMBER *qfromparts(ZVALUE num, ZVALUE den);
 extern NUMBER *freenumlist;
 extern NUMBER **numblocks;
 extern long numblockcount;

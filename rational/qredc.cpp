@@ -40,31 +40,13 @@ REDC *qfindredc(NUMBER *q) {
     return stamp(victim);
 }
 
-// A new integer record owning z, or the shared 0 or 1.
-static NUMBER *qfromz(ZVALUE z) {
-    if (ziszero(z) || zisone(z)) {
-        NUMBER *c = ziszero(z) ? &_qzero_ : &_qone_;
-        zrelease(z);
-        return qretain(c);
-    }
-    NUMBER *r = qalloc();
-    r->num = z;
-    return r;
-}
-
 NUMBER *qredcin(NUMBER *a, NUMBER *b) {
     if (qisfrac(a))
         math_error("Non-integer for qredcin");
     REDC *rp = qfindredc(b);
     ZVALUE r;
     zredcencode(rp, a->num, &r);
-    if (ziszero(r)) {
-        zrelease(r);
-        return qretain(&_qzero_);
-    }
-    NUMBER *q = qalloc();
-    q->num = r;
-    return q;
+    return qfromz(r);
 }
 
 NUMBER *bi_rcout(NUMBER *a, NUMBER *b) {

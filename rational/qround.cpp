@@ -5,32 +5,6 @@
 
 namespace velk {
 
-static NUMBER *qfromz(ZVALUE z) {
-    if (ziszero(z)) {
-        zrelease(z);
-        return qretain(&_qzero_);
-    }
-    if (zisone(z)) {
-        zrelease(z);
-        return qretain(&_qone_);
-    }
-    NUMBER *r = qalloc();
-    r->num = z;
-    return r;
-}
-
-// A new record owning num and den (in lowest terms); a den of 1 is released.
-static NUMBER *qfromparts(ZVALUE num, ZVALUE den) {
-    if (zisunit(den)) {
-        zrelease(den);
-        return qfromz(num);
-    }
-    NUMBER *r = qalloc();
-    r->num = num;
-    r->den = den;
-    return r;
-}
-
 static ZVALUE zabs(ZVALUE z) {
     z.sign = 0;
     return z;
@@ -69,30 +43,32 @@ static long sigplaces(long places, long ilog) {
     return (long)n;
 }
 
-NUMBER *qround(NUMBER *q, long places, long rnd) {
-    if (qiszero(q))
-        return qretain(&_qzero_);
-    if (rnd & 32)
-        places = sigplaces(places, qilog10(q));
+// q rounded by qmappr to a multiple of unit(-places), unit being qtenpow or qbitvalue.
+static NUMBER *qmapprunit(NUMBER *q, long places, long rnd, NUMBER *(*unit)(long)) {
     if (places == LONG_MIN)
         math_error("Not enough memory");
-    NUMBER *e = qtenpow(-places);
-    NUMBER *r = qmappr(q, e, rnd & 31);
+    NUMBER *e = unit(-places);
+    NUMBER *r = qmappr(q, e, rnd);
     qrelease(e);
     return r;
 }
 
-NUMBER *qbround(NUMBER *q, long places, long rnd) {
+// qround and qbround; with rnd bit 32, places counts significant digits via ilog.
+static NUMBER *qroundunit(NUMBER *q, long places, long rnd, long (*ilog)(NUMBER *),
+                          NUMBER *(*unit)(long)) {
     if (qiszero(q))
         return qretain(&_qzero_);
     if (rnd & 32)
-        places = sigplaces(places, qilog2(q));
-    if (places == LONG_MIN)
-        math_error("Not enough memory");
-    NUMBER *e = qbitvalue(-places);
-    NUMBER *r = qmappr(q, e, rnd & 31);
-    qrelease(e);
-    return r;
+        places = sigplaces(places, ilog(q));
+    return qmapprunit(q, places, rnd & 31, unit);
+}
+
+NUMBER *qround(NUMBER *q, long places, long rnd) {
+    return qroundunit(q, places, rnd, qilog10, qtenpow);
+}
+
+NUMBER *qbround(NUMBER *q, long places, long rnd) {
+    return qroundunit(q, places, rnd, qilog2, qbitvalue);
 }
 
 static long truncplaces(NUMBER *places) {
@@ -103,17 +79,11 @@ static long truncplaces(NUMBER *places) {
 }
 
 NUMBER *qtrunc(NUMBER *q, NUMBER *places) {
-    NUMBER *e = qtenpow(-truncplaces(places));
-    NUMBER *r = qmappr(q, e, 2);
-    qrelease(e);
-    return r;
+    return qmapprunit(q, truncplaces(places), 2, qtenpow);
 }
 
 NUMBER *qbtrunc(NUMBER *q, NUMBER *places) {
-    NUMBER *e = qbitvalue(-truncplaces(places));
-    NUMBER *r = qmappr(q, e, 2);
-    qrelease(e);
-    return r;
+    return qmapprunit(q, truncplaces(places), 2, qbitvalue);
 }
 
 // ---- continued fractions
@@ -292,11 +262,9 @@ NUMBER *qcfsim(NUMBER *q, long rnd) {
             zsub(q->num, _one_, &t);
         else
             zadd(q->num, _one_, &t);
-        zshift(t, -1, &num);  // exact: the numerator is odd
-        if (!ziszero(num))
-            num.sign = t.sign;
+        zshift(t, -1, &num);  // exact: the numerator is odd, t even
         zrelease(t);
-        return qfromparts(num, _one_);
+        return qfromz(num);
     }
     if (qisint(q)) {
         if ((rnd & 24) == 8)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rational/qmath.h"
-#include "support/catch.h"
+#include "support/qcheck.h"
 #include "support/qgmp.h"
 
 using namespace velk;
@@ -44,47 +44,6 @@ std::vector<std::pair<MQ, MQ>> rational_pairs(uint64_t seed, int count) {
         v.emplace_back(a, b);
     }
     return v;
-}
-
-std::string fatal(void (*fn)(void *), void *arg = nullptr) {
-    std::string msg;
-    bool ok = run_catching(fn, arg, &msg);
-    return ok ? std::string("<returned>") : msg;
-}
-
-// The quotient by the integer-division rule, derived from the exact quotient.
-void oracle_quo(mpz_ptr q, mpq_srcptr a, mpq_srcptr b, long rnd) {
-    MQ x;
-    mpq_div(x, a, b);
-    int s = mpq_sgn(x) < 0;
-    M q0, r0num;
-    mpz_tdiv_qr(q0, r0num, mpq_numref(x), mpq_denref(x));
-    mpz_abs(q0, q0);
-    mpz_abs(r0num, r0num);
-    if (mpz_sgn(r0num.v) == 0) {
-        mpz_set(q, q0);
-        if (s)
-            mpz_neg(q, q);
-        return;
-    }
-    int base = (rnd & 8) ? (int)(mpz_odd_p(q0.v) != 0) ^ (int)(rnd & 1) : s ^ (int)(rnd & 1);
-    int o = base;
-    if (rnd & 2)
-        o ^= s;
-    if (rnd & 4)
-        o ^= mpq_sgn(b) < 0;
-    if (rnd & 16) {
-        M twice;
-        mpz_mul_2exp(twice, r0num, 1);
-        int c = mpz_cmp(twice, mpq_denref(x));
-        if (c > 0)
-            o = 1;
-        else if (c < 0)
-            o = 0;
-    }
-    mpz_add_ui(q, q0, (unsigned long)o);
-    if (s)
-        mpz_neg(q, q);
 }
 
 } // namespace

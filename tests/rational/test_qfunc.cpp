@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rational/qmath.h"
-#include "support/catch.h"
+#include "support/qcheck.h"
 #include "support/qgmp.h"
 #include "values/config.h"
 
@@ -15,17 +15,6 @@ using namespace velk;
 using namespace velktest;
 
 namespace {
-
-std::string fatal(void (*fn)(void *)) {
-    std::string msg;
-    return run_catching(fn, nullptr, &msg) ? std::string("<returned>") : msg;
-}
-
-struct UseConfig {
-    CONFIG c;
-    explicit UseConfig(const CONFIG &base) : c(base) { conf = &c; }
-    ~UseConfig() { conf = nullptr; }
-};
 
 // The rounding bits t that qsqrt hands down, from rnd and the signs.
 long sqrt_bits(long rnd, bool epsneg) {
@@ -377,6 +366,8 @@ TEST(QFunc, HandlerEdgeCases) {
         {"perm 5 2", 0, [] { Q a(itoq(5)); return bi_perm(a, &_qtwo_); }, "20"},
         {"perm 1/2 2", 0, [] { return bi_perm(&_qonehalf_, &_qtwo_); }, "-1/4"},
         {"perm 3 -2", 0, [] { Q b(itoq(-2)); return bi_perm(&_qthree_, b); }, "1/20"},
+        {"perm 1/2 3", 0, [] { return bi_perm(&_qonehalf_, &_qthree_); }, "3/8"},
+        {"perm 1/2 -3", 0, [] { Q b(itoq(-3)); return bi_perm(&_qonehalf_, b); }, "8/105"},
         {"perm 3 5", 0, [] { Q b(itoq(5)); return bi_perm(&_qthree_, b); }, "0"},
         {"perm -3 2", 0, [] { Q a(itoq(-3)); return bi_perm(a, &_qtwo_); }, "12"},
         {"comb 1/2 2", 0, [] { return qcomb(&_qonehalf_, &_qtwo_); }, "-1/8"},

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rational/qmath.h"
-#include "support/catch.h"
+#include "support/qcheck.h"
 #include "support/qgmp.h"
 #include "values/config.h"
 
@@ -15,13 +15,6 @@ using namespace velk;
 using namespace velktest;
 
 namespace {
-
-// Makes a copy of a built-in configuration current for the test's lifetime.
-struct UseConfig {
-    CONFIG c;
-    explicit UseConfig(const CONFIG &base) : c(base) { conf = &c; }
-    ~UseConfig() { conf = nullptr; }
-};
 
 template <typename F>
 std::string captured(F f) {
@@ -36,11 +29,6 @@ std::string captured(F f) {
 std::string printed(const char *value, int mode, long digits) {
     Q q(toq(value));
     return captured([&] { qprintnum(q, mode, digits); });
-}
-
-std::string fatal(void (*fn)(void *)) {
-    std::string msg;
-    return run_catching(fn, nullptr, &msg) ? std::string("<returned>") : msg;
 }
 
 } // namespace

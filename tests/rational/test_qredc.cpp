@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "rational/qmath.h"
-#include "support/catch.h"
+#include "support/qcheck.h"
 #include "support/qgmp.h"
 
 using namespace velk;
 using namespace velktest;
 
 namespace {
-
-std::string fatal(void (*fn)(void *)) {
-    std::string msg;
-    return run_catching(fn, nullptr, &msg) ? std::string("<returned>") : msg;
-}
 
 long used_entries() {
     long n = 0;

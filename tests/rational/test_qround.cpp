@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "rational/qmath.h"
-#include "support/catch.h"
+#include "support/qcheck.h"
 #include "support/qgmp.h"
 
 using namespace velk;
@@ -16,61 +16,36 @@ using namespace velktest;
 
 namespace {
 
-std::string fatal(void (*fn)(void *)) {
-    std::string msg;
-    return run_catching(fn, nullptr, &msg) ? std::string("<returned>") : msg;
-}
-
 // k * e for the multiple chosen by the integer-division rule on q / e.
 void oracle_mappr(mpq_ptr out, mpq_srcptr q, mpq_srcptr e, long rnd) {
-    MQ x;
-    mpq_div(x, q, e);
-    int s = mpq_sgn(x) < 0;
-    M q0, r0;
-    mpz_tdiv_qr(q0, r0, mpq_numref(x), mpq_denref(x));
-    mpz_abs(q0, q0);
-    int o = 0;
-    if (mpz_sgn(r0.v) != 0) {
-        int base = (rnd & 8) ? (int)(mpz_odd_p(q0.v) != 0) ^ (int)(rnd & 1) : s ^ (int)(rnd & 1);
-        o = base;
-        if (rnd & 2)
-            o ^= s;
-        if (rnd & 4)
-            o ^= mpq_sgn(e) < 0;
-        if (rnd & 16) {
-            M tw;
-            mpz_abs(r0, r0);
-            mpz_mul_2exp(tw, r0, 1);
-            int c = mpz_cmp(tw, mpq_denref(x));
-            if (c)
-                o = c > 0;
-        }
-    }
-    mpz_add_ui(q0, q0, (unsigned long)o);
-    if (s)
-        mpz_neg(q0, q0);
     MQ k;
-    mpq_set_z(k, q0);
+    oracle_quo(mpq_numref(k), q, e, rnd);
     mpq_mul(out, k, e);
+}
+
+// The fraction of denominator k nearest q from below (dir < 0) or above (dir > 0),
+// and its distance from q.
+void neighbour(mpq_ptr cand, mpq_ptr diff, mpq_srcptr q, unsigned long k, int dir) {
+    M h, kk;
+    mpz_set_ui(kk, k);
+    mpz_mul(h, mpq_numref(q), kk);
+    if (dir < 0)
+        mpz_fdiv_q(h, h, mpq_denref(q));
+    else
+        mpz_cdiv_q(h, h, mpq_denref(q));
+    mpz_set(mpq_numref(cand), h);
+    mpz_set(mpq_denref(cand), kk);
+    mpq_canonicalize(cand);
+    mpq_sub(diff, q, cand);
+    mpq_abs(diff, diff);
 }
 
 // Smallest denominator k with a fraction h/k on the required side of q within
 // tol (side > 0: at most q; side < 0: at least q); h/k returned.
 void brute_side(mpq_ptr out, mpq_srcptr q, mpq_srcptr tol, int side) {
     for (unsigned long k = 1;; k++) {
-        M h, kk;
-        mpz_set_ui(kk, k);
-        mpz_mul(h, mpq_numref(q), kk);
-        if (side > 0)
-            mpz_fdiv_q(h, h, mpq_denref(q));
-        else
-            mpz_cdiv_q(h, h, mpq_denref(q));
         MQ cand, diff;
-        mpz_set(mpq_numref(cand), h);
-        mpz_set(mpq_denref(cand), kk);
-        mpq_canonicalize(cand);
-        mpq_sub(diff, q, cand);
-        mpq_abs(diff, diff);
+        neighbour(cand, diff, q, k, -side);
         if (mpq_cmp(diff, tol) <= 0) {
             mpq_set(out, cand);
             return;
@@ -87,19 +62,8 @@ void brute_bound(mpq_ptr out, mpq_srcptr q, unsigned long m, int side) {
         for (int dir = -1; dir <= 1; dir += 2) {
             if (side != 0 && dir != -side)
                 continue;
-            M h, kk;
-            mpz_set_ui(kk, k);
-            mpz_mul(h, mpq_numref(q), kk);
-            if (dir < 0)
-                mpz_fdiv_q(h, h, mpq_denref(q));
-            else
-                mpz_cdiv_q(h, h, mpq_denref(q));
             MQ cand, diff;
-            mpz_set(mpq_numref(cand), h);
-            mpz_set(mpq_denref(cand), kk);
-            mpq_canonicalize(cand);
-            mpq_sub(diff, q, cand);
-            mpq_abs(diff, diff);
+            neighbour(cand, diff, q, k, dir);
             if (!have || mpq_cmp(diff, bestdiff) < 0) {
                 best = cand;
                 bestdiff = diff;
@@ -199,6 +163,9 @@ TEST(QRound, EdgeCases) {
         {"3/7 larger den", [] { Q q(toq("3/7")); return qcfsim(q, 16); }, "2/5"},
         {"5/2 down", [] { Q q(toq("5/2")); return qcfsim(q, 0); }, "2"},
         {"5/2 up", [] { Q q(toq("5/2")); return qcfsim(q, 1); }, "3"},
+        {"-5/2 down", [] { Q q(toq("-5/2")); return qcfsim(q, 0); }, "-3"},
+        {"-5/2 up", [] { Q q(toq("-5/2")); return qcfsim(q, 1); }, "-2"},
+        {"-1/2 up", [] { Q q(toq("-1/2")); return qcfsim(q, 1); }, "0"},
         {"4 down", [] { Q q(itoq(4)); return qcfsim(q, 0); }, "3"},
         {"4 up", [] { Q q(itoq(4)); return qcfsim(q, 1); }, "5"},
         {"4 with 8", [] { Q q(itoq(4)); return qcfsim(q, 8); }, "0"},
