@@ -21,8 +21,8 @@ ZVALUE zl(long v) {
     return z;
 }
 
-std::string mstr(mpz_srcptr m) {
-    char *s = mpz_get_str(nullptr, 10, m);
+std::string mstr(mpz_srcptr m, int base) {
+    char *s = mpz_get_str(nullptr, base, m);
     std::string r(s);
     free(s);
     return r;

@@ -15,7 +15,7 @@ using velk::ZVALUE;
 void expect_eq(ZVALUE got, mpz_srcptr want, const std::string &what);
 // A fresh ZVALUE of v.
 ZVALUE zl(long v);
-// Decimal text of m.
-std::string mstr(mpz_srcptr m);
+// Text of m in the given base, decimal by default.
+std::string mstr(mpz_srcptr m, int base = 10);
 
 } // namespace velktest
