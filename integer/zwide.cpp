@@ -133,6 +133,8 @@ struct Mont {
     void reduce(LIMB *r) { redc_full(r, t, m, k, minv); }
 };
 
+// Barrett remainders from mu = floor(2^(128k) / m); w is zw_barrett's 2k + 2 limbs
+// of scratch besides t.
 struct Barrett {
     const LIMB *m;
     LEN k;
