@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "integer/zmath.h"
+#include "support/confcopy.h"
 #include "support/zgmp.h"
 #include "values/config.h"
 
@@ -15,15 +16,11 @@ using namespace velktest;
 namespace {
 
 // Points conf at a copy of the default set with the given split lengths.
-struct SplitConf {
-    CONFIG c;
-    CONFIG *saved;
-    SplitConf(int mul2, int sq2) : c(newstd), saved(conf) {
+struct SplitConf : ConfCopy {
+    SplitConf(int mul2, int sq2) {
         c.mul2 = mul2;
         c.sq2 = sq2;
-        conf = &c;
     }
-    ~SplitConf() { conf = saved; }
 };
 
 void expect_eq(ZVALUE got, mpz_srcptr want, const std::string &what) {
