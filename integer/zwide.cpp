@@ -74,13 +74,13 @@ void zw_redc(LIMB *r, LIMB *t, const LIMB *m, LEN k, LIMB minv, LEN s, int h) {
     t[2 * k] = 0;
     for (LEN i = 0; i < s; i++) {
         LIMB q = t[i] * minv;
-        LIMB c = zl_addmul_1(t + i, m, k, q);
+        LIMB c = zl_addmul_row(t + i, m, k, q);
         zl_add_1(t + i + k, t + i + k, k + 1 - i, c);
     }
     LIMB over;
     if (h) {
         LIMB q = (HALF)((HALF)t[s] * (HALF)minv);
-        LIMB c = zl_addmul_1(t + s, m, k, q);
+        LIMB c = zl_addmul_row(t + s, m, k, q);
         zl_add_1(t + s + k, t + s + k, k + 1 - s, c);
         // t[s] now ends in 32 zero bits: shift the value down by them.
         for (LEN i = 0; i < k; i++)
