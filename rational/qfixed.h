@@ -27,6 +27,10 @@ NUMBER *fx_to_q(ZVALUE v, long w);
 void fx_shift(ZVALUE *v, long s);
 // a * b >> w (truncated toward zero, as zshift does).
 void fx_mulshift(ZVALUE a, ZVALUE b, long w, ZVALUE *res);
+// floor(a * b / 2^sh) for a, b >= 0 when a short product settles it even after
+// adding 2^(sh - 63) to a * b (the callers' bound for low bits dropped from the
+// operands); FALSE, with nothing made, when it does not. Needs sh >= 64.
+bool fx_mulhigh_shift(ZVALUE a, ZVALUE b, long sh, ZVALUE *res);
 // |e|, retained when it is already non-negative: inner bounds work on the magnitude.
 NUMBER *qabsbound(NUMBER *e);
 // The bound 2^n.

@@ -70,6 +70,9 @@ void fx_shift(ZVALUE *v, long s) {
 
 // Guard bits of the truncated products below.
 constexpr long FX_GUARD = 64;
+// Guard bits, and the least result length, of the short products.
+constexpr long FX_HIGH_GUARD = 192;
+constexpr long FX_HIGH_MIN_BITS = 1024;
 
 // The top bits of a and b that a product shifted right by w can see: dropping the
 // low bits of either operand moves the product by less than 2^(w - FX_GUARD + 1),
@@ -89,11 +92,27 @@ void fx_mulshift(ZVALUE a, ZVALUE b, long w, ZVALUE *res) {
         *res = _zero_;
         return;
     }
+    bool same = a.digits == b.digits && a.len == b.len;
+    if (!same && r >= FX_HIGH_MIN_BITS) {
+        // a short product from operands kept to FX_HIGH_GUARD bits past the result,
+        // so that what it leaves out lies well below the bits kept
+        long ga = la - r - FX_HIGH_GUARD, gb = lb - r - FX_HIGH_GUARD;
+        ga = ga > 0 ? ga & ~31L : 0;
+        gb = gb > 0 ? gb & ~31L : 0;
+        ZVALUE ah = {a.digits + ga / 32, (LEN)(a.len - ga / 32), 0};
+        ZVALUE bh = {b.digits + gb / 32, (LEN)(b.len - gb / 32), 0};
+        ZVALUE q;
+        if (w - ga - gb >= 2 * FX_GUARD && fx_mulhigh_shift(ah, bh, w - ga - gb, &q)) {
+            if (!ziszero(q))
+                q.sign = sign;
+            *res = q;
+            return;
+        }
+    }
     long ta = la - r - FX_GUARD, tb = lb - r - FX_GUARD;
     ta = ta > 0 ? ta & ~31L : 0;  // whole digits only: the shifts stay copies
     tb = tb > 0 ? tb & ~31L : 0;
     ZVALUE p;
-    bool same = a.digits == b.digits && a.len == b.len;
     if (ta + tb < 2 * FX_GUARD) {
         if (same)
             zsquare(a, &p);
