@@ -41,7 +41,7 @@ std::vector<std::pair<M, M>> operand_pairs(uint64_t seed, int count) {
     return pairs;
 }
 
-// The Part's bitwise operations act on magnitudes and yield non-negative results.
+// Bitwise operations act on magnitudes and yield non-negative results.
 void magnitude_op(mpz_ptr r, mpz_srcptr a, mpz_srcptr b,
                   void (*op)(mpz_ptr, mpz_srcptr, mpz_srcptr)) {
     M aa, bb;
