@@ -37,7 +37,7 @@ static void mulhigh(LIMB *r, const LIMB *a, const LIMB *b, long n, LIMB *ws, LIM
         // the triangle of partial products a[i] b[j] with i + j >= n - 1
         memset(r, 0, (size_t)2 * n * sizeof(LIMB));
         for (long j = 0; j < n; j++)
-            r[n + j] = zl_addmul_1(r + n - 1, a + n - 1 - j, j + 1, b[j]);
+            r[n + j] = zl_addmul_row(r + n - 1, a + n - 1 - j, j + 1, b[j]);
         return;
     }
     // a = a1 B^l + a0 and b alike, with a1 and b1 of k limbs: a1 b1 in full, the
