@@ -150,8 +150,7 @@ COMPLEX *c_square(COMPLEX *c) {
     return cmake(re, im);
 }
 
-// re^2 + im^2
-static NUMBER *cnorm(COMPLEX *c) {
+NUMBER *cnorm(COMPLEX *c) {
     NUMBER *r2 = qsquare(c->real), *i2 = qsquare(c->imag);
     NUMBER *d = qqadd(r2, i2);
     qrelease(r2);

@@ -33,6 +33,7 @@ COMPLEX *c_mul(COMPLEX *a, COMPLEX *b);
 COMPLEX *c_mulq(COMPLEX *c, NUMBER *r);
 COMPLEX *c_square(COMPLEX *c);
 COMPLEX *c_div(COMPLEX *a, COMPLEX *b);
+NUMBER *cnorm(COMPLEX *c);  // re^2 + im^2, one reference to the caller
 COMPLEX *c_inv(COMPLEX *c);
 COMPLEX *c_divq(COMPLEX *c, NUMBER *r);
 COMPLEX *c_neg(COMPLEX *c);

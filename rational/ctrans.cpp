@@ -38,15 +38,6 @@ static COMPLEX *c_divi(COMPLEX *c) {
     return c_div(c, &_conei_);
 }
 
-// |c|^2
-static NUMBER *cnorm(COMPLEX *c) {
-    NUMBER *r2 = qsquare(c->real), *i2 = qsquare(c->imag);
-    NUMBER *d = qqadd(r2, i2);
-    qrelease(r2);
-    qrelease(i2);
-    return d;
-}
-
 // Both parts rounded to multiples of e (mode 24).
 static COMPLEX *cmappr(COMPLEX *c, NUMBER *e) {
     return cmake(qmappr(c->real, e, 24), qmappr(c->imag, e, 24));
