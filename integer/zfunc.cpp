@@ -38,6 +38,16 @@ void productpushword(Product *p, FULL w) {
     productpush(p, z);
 }
 
+// Multiplies f into the word accumulator *acc, pushing the accumulator first when
+// the product would not fit a word.
+void productmulword(Product *p, FULL *acc, FULL f) {
+    if (f > MAXFULL / *acc) {
+        productpushword(p, *acc);
+        *acc = 1;
+    }
+    *acc *= f;
+}
+
 // The whole product (1 when there were no factors); the entries are consumed.
 void productend(Product *p, ZVALUE *res) {
     if (p->n == 0) {
@@ -85,11 +95,7 @@ void zfact(ZVALUE n, ZVALUE *res) {
         odd >>= tz;
         if (odd == 1)
             continue;
-        if (odd > MAXFULL / acc) {
-            productpushword(&p, acc);
-            acc = 1;
-        }
-        acc *= odd;
+        productmulword(&p, &acc, odd);
     }
     if (acc > 1)
         productpushword(&p, acc);
@@ -121,12 +127,7 @@ void zperm(ZVALUE n, ZVALUE k, ZVALUE *res) {
         // n < 2^63: the factors are words; gather them into words below 2^63.
         FULL top = ztou(n), acc = 1;
         for (long i = 0; i < kk; i++) {
-            FULL f = top - (FULL)i;
-            if (f > MAXFULL / acc) {
-                productpushword(&p, acc);
-                acc = 1;
-            }
-            acc *= f;
+            productmulword(&p, &acc, top - (FULL)i);
         }
         if (acc > 1)
             productpushword(&p, acc);
@@ -142,6 +143,18 @@ void zperm(ZVALUE n, ZVALUE k, ZVALUE *res) {
         }
     }
     productend(&p, res);
+}
+
+// *r = *r · num / den, a division known to be exact.
+static void mulratio(ZVALUE *r, FULL num, FULL den) {
+    ZVALUE a, d, q;
+    zmuli(*r, (long)num, &a);
+    utoz(den, &d);
+    zequo(a, d, &q);
+    zrelease(a);
+    zrelease(d);
+    zrelease(*r);
+    *r = q;
 }
 
 // The product loop of the binomial coefficient C(n, k) for n >= 0; see zcomb for the
@@ -177,14 +190,7 @@ int zcombloop(ZVALUE n, ZVALUE k, ZVALUE *res) {
         if (wordn) {
             FULL f = nw - (FULL)(i - 1);
             if (f > MAXFULL / num || (FULL)i > MAXFULL / den) {
-                ZVALUE a, d, q;
-                zmuli(r, (long)num, &a);
-                utoz(den, &d);
-                zequo(a, d, &q);
-                zrelease(a);
-                zrelease(d);
-                zrelease(r);
-                r = q;
+                mulratio(&r, num, den);
                 num = den = 1;
             }
             num *= f;
@@ -209,16 +215,8 @@ int zcombloop(ZVALUE n, ZVALUE k, ZVALUE *res) {
             den *= (FULL)i;
         }
     }
-    if (num > 1 || den > 1) {
-        ZVALUE a, d, q;
-        zmuli(r, (long)num, &a);
-        utoz(den, &d);
-        zequo(a, d, &q);
-        zrelease(a);
-        zrelease(d);
-        zrelease(r);
-        r = q;
-    }
+    if (num > 1 || den > 1)
+        mulratio(&r, num, den);
     zrelease(t);
     *res = r;
     return ZCOMB_RES;

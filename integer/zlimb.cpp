@@ -1,5 +1,6 @@
-// 64-bit limb kernels: carries and borrows, single-limb products, shifts, exact
-// division by 3, and the copies between digit and limb arrays.
+// 64-bit limb kernels: carries and borrows, single-limb products, schoolbook
+// products and squares, shifts, exact division by 3, and the copies between digit
+// and limb arrays.
 #include "integer/zlimb.h"
 
 #include <cstring>
@@ -113,126 +114,91 @@ LIMB zl_sub(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
     return zl_sub_1(r + bn, a + bn, an - bn, c);
 }
 
+LIMB zl_mul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
+    return zl_mul_row(r, a, n, d);
+}
+
+LIMB zl_addmul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
+    return zl_addmul_row(r, a, n, d);
+}
+
+LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
+    return zl_submul_row(r, a, n, d);
+}
+
+void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
+    r[an] = zl_mul_row(r, a, an, b[0]);
+    for (long j = 1; j < bn; j++)
+        r[an + j] = zl_addmul_row(r + j, a, an, b[j]);
+}
+
+// r[0 .. 2n) = 2r + the squares of a's limbs on the diagonal; the top carry is zero.
+static void sqr_diag(LIMB *r, const LIMB *a, long n) {
+    LIMB dbl = 0, add = 0;  // the two carries, each 0 or 1 (all ones in the asm)
+    long i = 0;
 #if defined(__x86_64__)
-// Four products per round by the machine's 64x64 multiply; the partial products are
-// summed in registers and added to (or stored into, or subtracted from) four limbs
-// of r in one carry chain.
-#define ZL_MUL4(a, d, l0, h0, l1, h1, l2, h2, l3, h3)                     \
-    __asm__("mulq %2" : "=a"(l0), "=d"(h0) : "rm"(d), "a"((a)[0]));       \
-    __asm__("mulq %2" : "=a"(l1), "=d"(h1) : "rm"(d), "a"((a)[1]));       \
-    __asm__("mulq %2" : "=a"(l2), "=d"(h2) : "rm"(d), "a"((a)[2]));       \
-    __asm__("mulq %2" : "=a"(l3), "=d"(h3) : "rm"(d), "a"((a)[3]))
-
-// <l0, l1, l2, l3, h3> = the four products summed at their positions, plus c.
-#define ZL_SUM4                                 \
-    "addq %[c], %[l0]\n\t"                      \
-    "adcq %[h0], %[l1]\n\t"                     \
-    "adcq %[h1], %[l2]\n\t"                     \
-    "adcq %[h2], %[l3]\n\t"                     \
-    "adcq $0, %[h3]\n\t"
-
-#define ZL_OPS4                                                                        \
-    : [l0] "+&r"(l0), [l1] "+&r"(l1), [l2] "+&r"(l2), [l3] "+&r"(l3), [h3] "+&r"(h3) \
-    : [c] "r"(c), [h0] "r"(h0), [h1] "r"(h1), [h2] "r"(h2), [r] "r"(r + i)          \
-    : "cc", "memory"
-
-LIMB zl_mul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        LIMB l0, h0, l1, h1, l2, h2, l3, h3;
-        ZL_MUL4(a + i, d, l0, h0, l1, h1, l2, h2, l3, h3);
-        __asm__(ZL_SUM4 "movq %[l0], 0(%[r])\n\t"
-                        "movq %[l1], 8(%[r])\n\t"
-                        "movq %[l2], 16(%[r])\n\t"
-                        "movq %[l3], 24(%[r])" ZL_OPS4);
-        c = h3;
+    // Two limbs of a per round. Doubling and adding are two carry chains; each waits
+    // in a register (0 or all ones, sbb) while the other runs.
+    for (; i + 2 <= n; i += 2) {
+        LIMB l0, h0, l1, h1, x0, x1, x2, x3;
+        __asm__("mulq %2" : "=a"(l0), "=d"(h0) : "rm"(a[i]), "a"(a[i]));
+        __asm__("mulq %2" : "=a"(l1), "=d"(h1) : "rm"(a[i + 1]), "a"(a[i + 1]));
+        __asm__("movq 0(%[r]), %[x0]\n\t"
+                "movq 8(%[r]), %[x1]\n\t"
+                "movq 16(%[r]), %[x2]\n\t"
+                "movq 24(%[r]), %[x3]\n\t"
+                "addq %[dbl], %[dbl]\n\t"
+                "adcq %[x0], %[x0]\n\t"
+                "adcq %[x1], %[x1]\n\t"
+                "adcq %[x2], %[x2]\n\t"
+                "adcq %[x3], %[x3]\n\t"
+                "sbbq %[dbl], %[dbl]\n\t"
+                "addq %[add], %[add]\n\t"
+                "adcq %[l0], %[x0]\n\t"
+                "adcq %[h0], %[x1]\n\t"
+                "adcq %[l1], %[x2]\n\t"
+                "adcq %[h1], %[x3]\n\t"
+                "sbbq %[add], %[add]\n\t"
+                "movq %[x0], 0(%[r])\n\t"
+                "movq %[x1], 8(%[r])\n\t"
+                "movq %[x2], 16(%[r])\n\t"
+                "movq %[x3], 24(%[r])"
+                : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3),
+                  [dbl] "+r"(dbl), [add] "+r"(add)
+                : [r] "r"(r + 2 * i), [l0] "r"(l0), [h0] "r"(h0), [l1] "r"(l1), [h1] "r"(h1)
+                : "cc", "memory");
     }
-    for (; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-LIMB zl_addmul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        LIMB l0, h0, l1, h1, l2, h2, l3, h3;
-        ZL_MUL4(a + i, d, l0, h0, l1, h1, l2, h2, l3, h3);
-        __asm__(ZL_SUM4 "addq %[l0], 0(%[r])\n\t"
-                        "adcq %[l1], 8(%[r])\n\t"
-                        "adcq %[l2], 16(%[r])\n\t"
-                        "adcq %[l3], 24(%[r])\n\t"
-                        "adcq $0, %[h3]" ZL_OPS4);
-        c = h3;
-    }
-    for (; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + r[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    long i = 0;
-    for (; i + 4 <= n; i += 4) {
-        LIMB l0, h0, l1, h1, l2, h2, l3, h3;
-        ZL_MUL4(a + i, d, l0, h0, l1, h1, l2, h2, l3, h3);
-        __asm__(ZL_SUM4 "subq %[l0], 0(%[r])\n\t"
-                        "sbbq %[l1], 8(%[r])\n\t"
-                        "sbbq %[l2], 16(%[r])\n\t"
-                        "sbbq %[l3], 24(%[r])\n\t"
-                        "adcq $0, %[h3]" ZL_OPS4);
-        c = h3;
-    }
-    for (; i < n; i++) {
-        DLIMB p = (DLIMB)a[i] * d + c;
-        LIMB lo = (LIMB)p, x = r[i];
-        c = (LIMB)(p >> 64) + (x < lo);
-        r[i] = x - lo;
-    }
-    return c;
-}
-
-#else
-
-LIMB zl_mul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-LIMB zl_addmul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * d + r[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB p = (DLIMB)a[i] * d + c;
-        LIMB lo = (LIMB)p, x = r[i];
-        c = (LIMB)(p >> 64) + (x < lo);
-        r[i] = x - lo;
-    }
-    return c;
-}
-
+    dbl &= 1;
+    add &= 1;
 #endif
+    for (; i < n; i++) {
+        LIMB x0 = r[2 * i], x1 = r[2 * i + 1];
+        LIMB d0 = (x0 << 1) | dbl, d1 = (x1 << 1) | (x0 >> 63);
+        dbl = x1 >> 63;
+        DLIMB sq = (DLIMB)a[i] * a[i];
+        DLIMB t = (DLIMB)d0 + (LIMB)sq + add;
+        r[2 * i] = (LIMB)t;
+        t = (DLIMB)d1 + (LIMB)(sq >> 64) + (LIMB)(t >> 64);
+        r[2 * i + 1] = (LIMB)t;
+        add = (LIMB)(t >> 64);
+    }
+}
+
+void zl_sqr_basecase(LIMB *r, const LIMB *a, long n) {
+    if (n == 1) {
+        DLIMB p = (DLIMB)a[0] * a[0];
+        r[0] = (LIMB)p;
+        r[1] = (LIMB)(p >> 64);
+        return;
+    }
+    // The cross products once, at r[1 .. 2n-1); then doubled, and the squares added.
+    r[0] = 0;
+    r[n] = zl_mul_row(r + 1, a + 1, n - 1, a[0]);
+    for (long i = 1; i + 1 < n; i++)
+        r[n + i] = zl_addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    r[2 * n - 1] = 0;
+    sqr_diag(r, a, n);
+}
 
 LIMB zl_lshift(LIMB *r, const LIMB *a, long n, int cnt) {
     LIMB out = a[n - 1] >> (64 - cnt);

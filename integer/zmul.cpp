@@ -101,36 +101,6 @@ static Cuts getcuts() {
     return c;
 }
 
-static void basemul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
-    r[an] = zl_mul_1(r, a, an, b[0]);
-    for (long j = 1; j < bn; j++)
-        r[an + j] = zl_addmul_1(r + j, a, an, b[j]);
-}
-
-static void basesqr(LIMB *r, const LIMB *a, long n) {
-    if (n == 1) {
-        DLIMB p = (DLIMB)a[0] * a[0];
-        r[0] = (LIMB)p;
-        r[1] = (LIMB)(p >> 64);
-        return;
-    }
-    r[0] = 0;
-    r[n] = zl_mul_1(r + 1, a + 1, n - 1, a[0]);
-    for (long i = 1; i + 1 < n; i++)
-        r[n + i] = zl_addmul_1(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-    r[2 * n - 1] = 0;
-    zl_add_n(r, r, r, 2 * n);
-    LIMB c = 0;
-    for (long i = 0; i < n; i++) {
-        DLIMB sq = (DLIMB)a[i] * a[i];
-        DLIMB t = (DLIMB)r[2 * i] + (LIMB)sq + c;
-        r[2 * i] = (LIMB)t;
-        t = (DLIMB)r[2 * i + 1] + (LIMB)(sq >> 64) + (LIMB)(t >> 64);
-        r[2 * i + 1] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-}
-
 // d[0 .. xn) = |x - y| for xn >= yn (y taken as zero above yn); TRUE when y > x.
 static bool absdiff(LIMB *d, const LIMB *x, long xn, const LIMB *y, long yn) {
     bool neg = false;
@@ -347,7 +317,7 @@ static void mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *w
     if (alg != Alg::base && (size_t)(we - ws) < reserve)
         alg = Alg::base;
     switch (alg) {
-    case Alg::base: basemul(r, a, an, b, bn); break;
+    case Alg::base: zl_mul_basecase(r, a, an, b, bn); break;
     case Alg::chunks: mulchunks(r, a, an, b, bn, ws, we, c); break;
     case Alg::kara: kara(r, a, an, b, bn, ws, we, c); break;
     case Alg::toom3: toom3(r, a, an, b, bn, ws, we, c); break;
@@ -362,7 +332,7 @@ static void sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const Cuts &
     switch (alg) {
     case Alg::kara: karasqr(r, a, n, ws, we, c); break;
     case Alg::toom3: toom3sqr(r, a, n, ws, we, c); break;
-    default: basesqr(r, a, n); break;
+    default: zl_sqr_basecase(r, a, n); break;
     }
 }
 

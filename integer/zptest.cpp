@@ -229,6 +229,17 @@ static bool coprime(ZVALUE a, ZVALUE b) {
     return one;
 }
 
+// The distance between members of one class modulo m that share a parity: 2m for an
+// odd m, m itself for an even one; a fresh value.
+static ZVALUE candstep(ZVALUE m) {
+    ZVALUE step;
+    if (zisodd(m))
+        zshift(m, 1, &step);
+    else
+        zcopy(m, &step);
+    return step;
+}
+
 // The smallest integer above z that is = res (mod |mod|) and passes
 // zptest(., count, skip): TRUE with it in *cand, else FALSE (*cand not written).
 // A modulus of 0 asks about res alone.
@@ -265,11 +276,7 @@ int znextcand(ZVALUE z, long count, ZVALUE skip, ZVALUE res, ZVALUE mod, ZVALUE 
             return TRUE;
         }
     }
-    ZVALUE step;
-    if (zisodd(m))
-        zshift(m, 1, &step);
-    else
-        zcopy(m, &step);
+    ZVALUE step = candstep(m);
     do
         addto(&c, step, false);
     while (!zptest(c, count, skip));
@@ -332,11 +339,7 @@ int zprevcand(ZVALUE z, long count, ZVALUE skip, ZVALUE res, ZVALUE mod, ZVALUE 
             return TRUE;
         }
     }
-    ZVALUE step;
-    if (zisodd(m))
-        zshift(m, 1, &step);
-    else
-        zcopy(m, &step);
+    ZVALUE step = candstep(m);
     bool found;
     do {
         addto(&c, step, true);

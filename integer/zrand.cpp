@@ -86,15 +86,18 @@ RAND *zsrand(const ZVALUE *seed, const RANDMATSEED *mat) {
     }
 
     loadinit();
-    RAND *old = newstate(&randstate, "cannot allocate RAND state");
     if (seed == nullptr && mat == nullptr)
-        return old;
+        return newstate(&randstate, "cannot allocate RAND state");
     if (zeroseed) {
+        RAND *old = newstate(&randstate, "cannot allocate RAND state");
         randstate = init_randstate;
         return old;
     }
 
-    RAND *s = &randstate;
+    // Built aside and installed at the end, so a seeding stopped by a fatal error
+    // (an aborted allocation) leaves the current state as it was.
+    RAND fresh = randstate;
+    RAND *s = &fresh;
     s->seeded = 0;
     s->nbits = 0;
     s->bitbuf = 0;
@@ -154,6 +157,8 @@ RAND *zsrand(const ZVALUE *seed, const RANDMATSEED *mat) {
         s->shuffle[i] = randstep(s);
     }
     s->seeded = 1;
+    RAND *old = newstate(&randstate, "cannot allocate RAND state");
+    randstate = fresh;
     return old;
 }
 

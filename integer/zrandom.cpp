@@ -2,6 +2,7 @@
 // twenty pregenerated states, seeding, and the bit stream of r <- r^2 mod n.
 #include "integer/zmath.h"
 #include "integer/zkernel.h"
+#include "integer/zwide.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,8 +39,6 @@ static LEN stepcap = 0;
 constexpr LEN FASTMAX = 256;
 
 // The fast path works on 64-bit limbs (two digits each, low digit first).
-__extension__ typedef unsigned __int128 LIMB2;
-typedef uint64_t LIMB;
 constexpr LEN FASTLIMBS = (FASTMAX + 1) / 2;
 
 // Barrett constants of the last modulus the fast path used: its digits, then n
@@ -151,85 +150,21 @@ void randomprint(const RANDOM *, int) {
 
 // ---- one step of the stream
 
-
-static LEN tolimbs(LIMB *r, const HALF *d, LEN n) {
-    LEN m = (n + 1) / 2;
-    for (LEN i = 0; i < n / 2; i++)
-        r[i] = (LIMB)d[2 * i] | (LIMB)d[2 * i + 1] << 32;
-    if (n & 1)
-        r[m - 1] = d[n - 1];
-    return m;
-}
-
-// r += a * d over n limbs; returns the carry limb.
-static inline LIMB addmul(LIMB *r, const LIMB *a, LEN n, LIMB d) {
-    LIMB c = 0;
-    for (LEN i = 0; i < n; i++) {
-        LIMB2 t = (LIMB2)a[i] * d + r[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-// r -= a * d over n limbs; returns the borrow limb.
-static inline LIMB submul(LIMB *r, const LIMB *a, LEN n, LIMB d) {
-    LIMB c = 0;
-    for (LEN i = 0; i < n; i++) {
-        LIMB2 t = (LIMB2)a[i] * d + c;
-        LIMB lo = (LIMB)t;
-        c = (LIMB)(t >> 64) + (r[i] < lo);
-        r[i] -= lo;
-    }
-    return c;
-}
-
-// r = a^2 over 2n limbs.
-static void sqrlimbs(LIMB *r, const LIMB *a, LEN n) {
-    for (LEN i = 0; i < 2 * n; i++)
-        r[i] = 0;
-    for (LEN i = 0; i + 1 < n; i++)
-        r[i + n] = addmul(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-    LIMB top = 0;
-    for (LEN i = 0; i < 2 * n; i++) {
-        LIMB v = r[i];
-        r[i] = (v << 1) | top;
-        top = v >> 63;
-    }
-    LIMB c = 0;
-    for (LEN i = 0; i < n; i++) {
-        LIMB2 s = (LIMB2)a[i] * a[i];
-        LIMB2 t = (LIMB2)r[2 * i] + (LIMB)s + c;
-        r[2 * i] = (LIMB)t;
-        t = (LIMB2)r[2 * i + 1] + (LIMB)(s >> 64) + (LIMB)(t >> 64);
-        r[2 * i + 1] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-}
-
-static int cmplimbs(const LIMB *a, const LIMB *b, LEN n) {
-    for (LEN i = n; i-- > 0;)
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;
-    return 0;
-}
-
-
 // Makes the Barrett constants those of n (normalised, 2 <= len <= FASTMAX).
 static void fastprepare(ZVALUE n) {
     if (fastlen == n.len && memcmp(fastdigits, n.digits, (size_t)n.len * sizeof(HALF)) == 0)
         return;
     ZVALUE t, mu;
-    LEN L = (n.len + 1) / 2;
-    zbitvalue(128L * L, &t);
+    LEN k = zw_limbs(n.len);
+    zbitvalue(128L * k, &t);
     zquo(t, n, &mu, 0);
     zrelease(t);
     memcpy(fastdigits, n.digits, (size_t)n.len * sizeof(HALF));
     fastlen = n.len;
-    fastlimbs = tolimbs(fastn64, n.digits, n.len);
-    // n > 2^(64(L-1)) puts mu below 2^(64(L+1))
-    memset(fastmu64, 0, sizeof fastmu64);
-    tolimbs(fastmu64, mu.digits, mu.len);
+    fastlimbs = k;
+    zw_fromdigits(fastn64, k, n.digits, n.len);
+    // n > 2^(64(k-1)) puts mu below 2^(64(k+1))
+    zw_fromdigits(fastmu64, k + 1, mu.digits, mu.len);
     zrelease(mu);
 }
 
@@ -237,42 +172,13 @@ static void fastprepare(ZVALUE n) {
 // reduction; out has room for L digits and may alias x.
 static void fastsquaremod(HALF *out, const HALF *x, LEN xl, LEN L) {
     const LEN k = fastlimbs;
-    const LIMB *n = fastn64;
     LIMB a[FASTLIMBS];
     LIMB sq[2 * FASTLIMBS];
-    LIMB prod[2 * FASTLIMBS + 2];
-    LIMB r[FASTLIMBS + 1];
-    for (LEN i = tolimbs(a, x, xl); i < k; i++)
-        a[i] = 0;
-    sqrlimbs(sq, a, k);
-    // q = floor(floor(x^2 / b^(k-1)) * mu / b^(k+1)) is floor(x^2 / n) or at most
-    // two less (b = 2^64)
-    const LIMB *q1 = sq + k - 1;
-    for (LEN i = 0; i <= k; i++)
-        prod[i] = 0;
-    for (LEN j = 0; j <= k; j++)
-        prod[j + k + 1] = addmul(prod + j, q1, k + 1, fastmu64[j]);
-    const LIMB *q = prod + k + 1;
-    // r = x^2 - q n, computed modulo b^(k+1), where it is exact since it is below 3n
-    for (LEN i = 0; i <= k; i++)
-        r[i] = sq[i];
-    for (LEN j = 0; j < k; j++) {
-        LEN span = k + 1 - j < k ? k + 1 - j : k;
-        LIMB borrow = submul(r + j, n, span, q[j]);
-        if (j + span <= k)
-            r[j + span] -= borrow;
-    }
-    while (r[k] != 0 || cmplimbs(r, n, k) >= 0) {
-        LIMB borrow = 0;
-        for (LEN i = 0; i < k; i++) {
-            LIMB2 t = (LIMB2)r[i] - n[i] - borrow;
-            r[i] = (LIMB)t;
-            borrow = (LIMB)(t >> 64) & 1;
-        }
-        r[k] -= borrow;
-    }
-    for (LEN i = 0; i < L; i++)
-        out[i] = (HALF)(r[i / 2] >> (32 * (i & 1)));
+    LIMB w[2 * FASTLIMBS + 2];
+    zw_fromdigits(a, k, x, xl);
+    zl_sqr_basecase(sq, a, k);
+    zw_barrett(sq, sq, fastn64, fastmu64, k, w);
+    zl_to_digits(out, sq, L);
 }
 
 // r <- r^2 mod n for blum; returns the low k bits of the new r.

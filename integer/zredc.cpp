@@ -91,9 +91,9 @@ static void limbproduct(const REDC *rp, ZVALUE x, const ZVALUE *y, ZVALUE *res) 
     zw_fromdigits(xl, k, x.digits, x.len);
     if (y) {
         zw_fromdigits(yl, k, y->digits, y->len);
-        zw_mul(tl, xl, yl, k);
+        zl_mul_basecase(tl, xl, k, yl, k);
     } else {
-        zw_sqr(tl, xl, k);
+        zl_sqr_basecase(tl, xl, k);
     }
     zw_redc(tl, tl, ml, k, zw_minv(ml[0]), redcsteps(rp), redchalf(rp));
     zw_finish(d, tl, k, res);

@@ -55,6 +55,18 @@ FULL isqrt64(FULL v) {
     return x;
 }
 
+// *r += 2s - 1: the remainder's change when the root steps down from s to s - 1.
+static void addodd(ZVALUE *r, ZVALUE s) {
+    ZVALUE s2, s1, r2;
+    zshift(s, 1, &s2);
+    zsub(s2, _one_, &s1);
+    zadd(*r, s1, &r2);
+    zrelease(s2);
+    zrelease(s1);
+    zrelease(*r);
+    *r = r2;
+}
+
 // s = floor(sqrt(n)) and r = n - s^2 for n >= 0, by the recursive split into four
 // quarters N = a3·b^3 + a2·b^2 + a1·b + a0 (b = 2^k, a3 >= b/4): the root of the top
 // half, one division for the next k bits of root and at most one correction.
@@ -109,31 +121,16 @@ void sqrtrem(ZVALUE n, ZVALUE *s, ZVALUE *r) {
     zrelease(t2);
     zrelease(q2);
     if (zisneg(R)) {
-        // R += 2S - 1, S -= 1
-        ZVALUE s2, s1, r2;
-        zshift(S, 1, &s2);
-        zsub(s2, _one_, &s1);
-        zadd(R, s1, &r2);
-        zrelease(s2);
-        zrelease(s1);
-        zrelease(R);
-        R = r2;
+        addodd(&R, S);
+        ZVALUE s1;
         zsub(S, _one_, &s1);
         zrelease(S);
         S = s1;
     }
     if (c) {
         // N = n·4: with S = 2s + s0, n - s^2 = (R + s0·(2S - s0)) / 4.
-        if (zisodd(S)) {
-            ZVALUE s2, s1, r2;
-            zshift(S, 1, &s2);
-            zsub(s2, _one_, &s1);
-            zadd(R, s1, &r2);
-            zrelease(s2);
-            zrelease(s1);
-            zrelease(R);
-            R = r2;
-        }
+        if (zisodd(S))
+            addodd(&R, S);
         ZVALUE t3;
         zshift(S, -1, &t3);
         zrelease(S);

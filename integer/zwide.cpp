@@ -1,40 +1,25 @@
-// 64-bit limb kernels for modular powering: schoolbook products and squares,
-// Montgomery, Barrett and division remainders, and the fixed 4-bit window.
+// Modular powering over 64-bit limbs: digit conversion, Montgomery, Barrett and
+// division remainders, and the fixed 4-bit window; the products are zlimb's.
 // Nothing here allocates inside a power's loop: one scratch block per call.
 #include "integer/zwide.h"
+#include "integer/zkernel.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace velk {
 
-typedef unsigned __int128 DLIMB;
-
 void zw_fromdigits(LIMB *r, LEN k, const HALF *d, LEN n) {
-    LEN i = 0;
-    for (; 2 * i + 1 < n; i++)
-        r[i] = (LIMB)d[2 * i] | ((LIMB)d[2 * i + 1] << 32);
-    if (2 * i < n) {
-        r[i] = d[2 * i];
-        i++;
-    }
-    for (; i < k; i++)
-        r[i] = 0;
-}
-
-LEN zw_todigits(HALF *d, const LIMB *r, LEN k) {
-    for (LEN i = 0; i < k; i++) {
-        d[2 * i] = (HALF)r[i];
-        d[2 * i + 1] = (HALF)(r[i] >> 32);
-    }
-    LEN n = 2 * k;
-    while (n > 1 && d[n - 1] == 0)
-        n--;
-    return n;
+    LEN used = zw_limbs(n);
+    if (n > 0)
+        zl_from_digits(r, d, n);
+    if (k > used)
+        memset(r + used, 0, (size_t)(k - used) * sizeof(LIMB));
 }
 
 void zw_finish(HALF *d, const LIMB *r, LEN k, ZVALUE *res) {
-    res->len = zw_todigits(d, r, k);
+    zl_to_digits(d, r, 2 * k);
+    res->len = zk_normlen(d, 2 * k);
     res->sign = 0;
     if (res->len == 1 && d[0] <= 1) {
         res->digits = d[0] ? _oneval_ : _zeroval_;
@@ -62,98 +47,10 @@ LIMB zw_minv(LIMB m0) {
     return (LIMB)0 - x;
 }
 
-// ---- span kernels
-
-static inline LIMB mul_1(LIMB *r, const LIMB *a, LEN n, LIMB b) {
-    LIMB c = 0;
-#pragma GCC unroll 4
-    for (LEN i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * b + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-static inline LIMB addmul_1(LIMB *r, const LIMB *a, LEN n, LIMB b) {
-    LIMB c = 0;
-#pragma GCC unroll 4
-    for (LEN i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] * b + r[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-static inline LIMB add_n(LIMB *r, const LIMB *a, const LIMB *b, LEN n) {
-    LIMB c = 0;
-    for (LEN i = 0; i < n; i++) {
-        DLIMB t = (DLIMB)a[i] + b[i] + c;
-        r[i] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
-    return c;
-}
-
-static inline LIMB sub_n(LIMB *r, const LIMB *a, const LIMB *b, LEN n) {
-    LIMB borrow = 0;
-    for (LEN i = 0; i < n; i++) {
-        LIMB ai = a[i], bi = b[i];
-        LIMB d = ai - bi;
-        LIMB b1 = ai < bi;
-        r[i] = d - borrow;
-        borrow = b1 | (d < borrow);
-    }
-    return borrow;
-}
-
-static inline int cmp_n(const LIMB *a, const LIMB *b, LEN n) {
-    for (LEN i = n; i-- > 0;)
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;
-    return 0;
-}
-
 // a -= m when a (k limbs plus the bits `over` above them) is not below m.
 static inline void condsub(LIMB *a, LIMB over, const LIMB *m, LEN k) {
-    if (over || cmp_n(a, m, k) >= 0)
-        sub_n(a, a, m, k);
-}
-
-void zw_mul(LIMB *r, const LIMB *a, const LIMB *b, LEN k) {
-    r[k] = mul_1(r, a, k, b[0]);
-    for (LEN i = 1; i < k; i++)
-        r[k + i] = addmul_1(r + i, a, k, b[i]);
-}
-
-void zw_sqr(LIMB *r, const LIMB *a, LEN k) {
-    if (k == 1) {
-        DLIMB s = (DLIMB)a[0] * a[0];
-        r[0] = (LIMB)s;
-        r[1] = (LIMB)(s >> 64);
-        return;
-    }
-    // Cross products once, at r[1 .. 2k-1).
-    r[0] = 0;
-    r[k] = mul_1(r + 1, a + 1, k - 1, a[0]);
-    for (LEN i = 1; i < k - 1; i++)
-        r[k + i] = addmul_1(r + 2 * i + 1, a + i + 1, k - 1 - i, a[i]);
-    r[2 * k - 1] = 0;
-    // Double them and add the squares in one pass.
-    LIMB hb = 0, c = 0;
-    for (LEN i = 0; i < k; i++) {
-        DLIMB s = (DLIMB)a[i] * a[i];
-        LIMB lo = r[2 * i], hi = r[2 * i + 1];
-        LIMB d0 = (lo << 1) | hb;
-        LIMB d1 = (hi << 1) | (lo >> 63);
-        hb = hi >> 63;
-        DLIMB t = (DLIMB)d0 + (LIMB)s + c;
-        r[2 * i] = (LIMB)t;
-        t = (DLIMB)d1 + (LIMB)(s >> 64) + (LIMB)(t >> 64);
-        r[2 * i + 1] = (LIMB)t;
-        c = (LIMB)(t >> 64);
-    }
+    if (over || zl_cmp(a, m, k) >= 0)
+        zl_sub_n(a, a, m, k);
 }
 
 // ---- reductions
@@ -163,9 +60,9 @@ void zw_sqr(LIMB *r, const LIMB *a, LEN k) {
 static inline void redc_full(LIMB *r, LIMB *t, const LIMB *m, LEN k, LIMB minv) {
     for (LEN i = 0; i < k; i++) {
         LIMB q = t[i] * minv;
-        t[i] = addmul_1(t + i, m, k, q);
+        t[i] = zl_addmul_row(t + i, m, k, q);
     }
-    LIMB over = add_n(r, t + k, t, k);
+    LIMB over = zl_add_n(r, t + k, t, k);
     condsub(r, over, m, k);
 }
 
@@ -177,20 +74,14 @@ void zw_redc(LIMB *r, LIMB *t, const LIMB *m, LEN k, LIMB minv, LEN s, int h) {
     t[2 * k] = 0;
     for (LEN i = 0; i < s; i++) {
         LIMB q = t[i] * minv;
-        LIMB c = addmul_1(t + i, m, k, q);
-        for (LEN j = i + k; c && j <= 2 * k; j++) {
-            t[j] += c;
-            c = t[j] < c;
-        }
+        LIMB c = zl_addmul_row(t + i, m, k, q);
+        zl_add_1(t + i + k, t + i + k, k + 1 - i, c);
     }
     LIMB over;
     if (h) {
         LIMB q = (HALF)((HALF)t[s] * (HALF)minv);
-        LIMB c = addmul_1(t + s, m, k, q);
-        for (LEN j = s + k; c && j <= 2 * k; j++) {
-            t[j] += c;
-            c = t[j] < c;
-        }
+        LIMB c = zl_addmul_row(t + s, m, k, q);
+        zl_add_1(t + s + k, t + s + k, k + 1 - s, c);
         // t[s] now ends in 32 zero bits: shift the value down by them.
         for (LEN i = 0; i < k; i++)
             r[i] = (t[s + i] >> 32) | (t[s + i + 1] << 32);
@@ -200,6 +91,34 @@ void zw_redc(LIMB *r, LIMB *t, const LIMB *m, LEN k, LIMB minv, LEN s, int h) {
         over = t[s + k];
     }
     condsub(r, over, m, k);
+}
+
+void zw_barrett(LIMB *r, LIMB *t, const LIMB *m, const LIMB *mu, LEN k, LIMB *w) {
+    // q = floor(floor(t / B^(k-1)) * mu / B^(k+1)) from the partial products that
+    // reach limb k-1 and up, a row per limb of mu; it falls short of floor(t / m) by
+    // a few at most. Row j starts at limb max(j, k-1) of w and leaves its carry at
+    // limb k+j+1, so w[k-1 .. 2k+1] is written before it is read.
+    const LIMB *q1 = t + (k - 1);
+    w[k + 1] = zl_mul_row(w + k - 1, q1 + k - 1, 2, mu[0]);
+    for (LEN j = 1; j < k; j++) {
+        LEN i0 = j >= k - 1 ? 0 : k - 1 - j;
+        w[k + j + 1] = zl_addmul_row(w + i0 + j, q1 + i0, k + 1 - i0, mu[j]);
+    }
+    // The top limb of mu is 1 for a modulus whose top bit is set: its row is a sum.
+    if (mu[k] == 1)
+        w[2 * k + 1] = zl_add_n(w + k, w + k, q1, k + 1);
+    else
+        w[2 * k + 1] = zl_addmul_row(w + k, q1, k + 1, mu[k]);
+    const LIMB *q = w + k + 1;
+    // t - q*m is below a few m, so its low k + 1 limbs hold it whole.
+    t[k] -= zl_submul_row(t, m, k, q[0]);
+    for (LEN i = 1; i <= k; i++)
+        if (q[i])
+            zl_submul_row(t + i, m, k + 1 - i, q[i]);
+    while (t[k] || zl_cmp(t, m, k) >= 0)
+        t[k] -= zl_sub_n(t, t, m, k);
+    if (r != t)
+        memcpy(r, t, (size_t)k * sizeof(LIMB));
 }
 
 namespace {
@@ -214,36 +133,14 @@ struct Mont {
     void reduce(LIMB *r) { redc_full(r, t, m, k, minv); }
 };
 
-// Barrett (quotient estimate from mu = floor(2^(128k) / m)); q is k + 1 limbs and
-// w 2k + 2 limbs of scratch besides t.
+// Barrett remainders from mu = floor(2^(128k) / m); w is zw_barrett's 2k + 2 limbs
+// of scratch besides t.
 struct Barrett {
     const LIMB *m;
     LEN k;
     const LIMB *mu;
     LIMB *t, *w;
-    void reduce(LIMB *r) {
-        // q3 = floor(floor(t / B^(k-1)) * mu / B^(k+1)), from the partial products
-        // that reach limb k-1 and up; it falls short of floor(t / m) by a few at most.
-        const LIMB *q1 = t + (k - 1);
-        memset(w, 0, (size_t)(2 * k + 2) * sizeof(LIMB));
-        for (LEN i = 0; i <= k; i++) {
-            LEN j0 = i >= k - 1 ? 0 : k - 1 - i;
-            w[i + k + 1] = addmul_1(w + i + j0, mu + j0, k + 1 - j0, q1[i]);
-        }
-        const LIMB *q3 = w + k + 1;
-        // r' = (t - q3*m) mod B^(k+1), built in t's low limbs.
-        LIMB *p = w;  // low k + 1 limbs of q3 * m, below q3 in w
-        p[k] = mul_1(p, m, k, q3[0]);
-        for (LEN i = 1; i <= k; i++)
-            if (q3[i])
-                addmul_1(p + i, m, k + 1 - i, q3[i]);
-        sub_n(t, t, p, k + 1);
-        while (t[k] || cmp_n(t, m, k) >= 0) {
-            LIMB b = sub_n(t, t, m, k);
-            t[k] -= b;
-        }
-        memcpy(r, t, (size_t)k * sizeof(LIMB));
-    }
+    void reduce(LIMB *r) { zw_barrett(r, t, m, mu, k, w); }
 };
 
 // Schoolbook remainder with the divisor shifted to set its top bit; u is 2k + 1
@@ -255,10 +152,7 @@ struct Divide {
     LIMB *t, *u;
     void reduce(LIMB *r) {
         if (shift) {
-            u[2 * k] = t[2 * k - 1] >> (64 - shift);
-            for (LEN i = 2 * k - 1; i > 0; i--)
-                u[i] = (t[i] << shift) | (t[i - 1] >> (64 - shift));
-            u[0] = t[0] << shift;
+            u[2 * k] = zl_lshift(u, t, 2 * k, shift);
         } else {
             memcpy(u, t, (size_t)(2 * k) * sizeof(LIMB));
             u[2 * k] = 0;
@@ -286,26 +180,12 @@ struct Divide {
                 big = rhat < d1;
             }
             // uj[0..k] -= qhat * m, adding m back once when that went below zero.
-            LIMB c = 0, borrow = 0;
-            for (LEN i = 0; i < k; i++) {
-                DLIMB p = (DLIMB)qhat * m[i] + c;
-                c = (LIMB)(p >> 64);
-                LIMB lo = (LIMB)p;
-                LIMB x = uj[i];
-                LIMB d = x - lo;
-                LIMB b1 = x < lo;
-                uj[i] = d - borrow;
-                borrow = b1 | (d < borrow);
-            }
-            LIMB sub = c + borrow;  // c <= 2^64 - 2, so no overflow
-            if (top < sub)
-                add_n(uj, uj, m, k);
+            if (top < zl_submul_1(uj, m, k, qhat))
+                zl_add_n(uj, uj, m, k);
             uj[k] = 0;
         }
         if (shift) {
-            for (LEN i = 0; i < k - 1; i++)
-                r[i] = (u[i] >> shift) | (u[i + 1] << (64 - shift));
-            r[k - 1] = u[k - 1] >> shift;
+            zl_rshift(r, u, k, shift);
         } else {
             memcpy(r, u, (size_t)k * sizeof(LIMB));
         }
@@ -317,11 +197,11 @@ struct Ops {
     RED &red;
     LEN k;
     void mul(LIMB *r, const LIMB *a, const LIMB *b) {
-        zw_mul(red.t, a, b, k);
+        zl_mul_basecase(red.t, a, k, b, k);
         red.reduce(r);
     }
     void sqr(LIMB *r, const LIMB *a) {
-        zw_sqr(red.t, a, k);
+        zl_sqr_basecase(red.t, a, k);
         red.reduce(r);
     }
 };
@@ -422,9 +302,7 @@ void zw_power(ZWKIND kind, LIMB *res, const LIMB *base, const LIMB *m, const LIM
     case ZW_DIVIDE: {
         int sh = __builtin_clzll(m[k - 1]);
         if (sh) {
-            for (LEN i = k - 1; i > 0; i--)
-                nm[i] = (m[i] << sh) | (m[i - 1] >> (64 - sh));
-            nm[0] = m[0] << sh;
+            zl_lshift(nm, m, k, sh);
         } else {
             memcpy(nm, m, (size_t)k * sizeof(LIMB));
         }

@@ -1,21 +1,17 @@
-// 64-bit limb arithmetic behind modular powering and Montgomery products: digit
-// conversion, single products and reductions, and the fixed 4-bit window power.
-// Private to the modular-arithmetic files; limbs are least significant first.
+// 64-bit limb arithmetic behind modular powering, Montgomery products and the Blum
+// generator's squaring: digit conversion, the reductions, and the fixed 4-bit window
+// power. Private to those files; the products are zlimb's.
 #pragma once
 
-#include "integer/zmath.h"
+#include "integer/zlimb.h"
 
 namespace velk {
-
-typedef uint64_t LIMB;
 
 // Limbs needed for n digits.
 inline LEN zw_limbs(LEN n) { return (LEN)(((int64_t)n + 1) / 2); }
 
 // r[0..k) = the digits d[0..n), n <= 2k, zero-filled above.
 void zw_fromdigits(LIMB *r, LEN k, const HALF *d, LEN n);
-// d[0..2k) = the limbs r[0..k); returns the digit count without zero top digits.
-LEN zw_todigits(HALF *d, const LIMB *r, LEN k);
 // The digit array for a k-limb result, taken before any scratch so that a refused
 // scratch block is all a fatal error can strand.
 inline HALF *zw_resultdigits(LEN k) { return alloc(2 * k); }
@@ -28,15 +24,15 @@ LIMB *zw_alloc(int64_t n);
 // -m^(-1) mod 2^64 for odd m0.
 LIMB zw_minv(LIMB m0);
 
-// r = a * b (2k limbs); r must not overlap a or b.
-void zw_mul(LIMB *r, const LIMB *a, const LIMB *b, LEN k);
-// r = a^2 (2k limbs); r must not overlap a.
-void zw_sqr(LIMB *r, const LIMB *a, LEN k);
-
 // Montgomery reduction by 2^(64s + 32h) (s <= k, h 0 or 1, h only when s < k) of
 // t[0..2k) < m * 2^(64s + 32h); t[2k] is scratch and t is overwritten. r[0..k)
 // receives the reduced value in [0, m); r may alias t.
 void zw_redc(LIMB *r, LIMB *t, const LIMB *m, LEN k, LIMB minv, LEN s, int h);
+
+// r[0..k) = t[0..2k) mod m by Barrett's quotient estimate, for a k-limb modulus m
+// (top limb nonzero), mu = floor(2^(128k) / m) in k + 1 limbs and t < m^2. t's low
+// k + 1 limbs are overwritten; r may alias t. w is 2k + 2 limbs of scratch.
+void zw_barrett(LIMB *r, LIMB *t, const LIMB *m, const LIMB *mu, LEN k, LIMB *w);
 
 // Reductions chosen for one fixed-window power.
 enum ZWKIND { ZW_MONT = 0, ZW_BARRETT = 1, ZW_DIVIDE = 2 };

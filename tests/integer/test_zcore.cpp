@@ -8,6 +8,7 @@
 
 #include "integer/zmath.h"
 #include "support/catch.h"
+#include "support/zexpect.h"
 #include "support/zgmp.h"
 
 using namespace velk;
@@ -40,13 +41,7 @@ std::vector<std::pair<M, M>> operand_pairs(uint64_t seed, int count) {
     return pairs;
 }
 
-void expect_eq(ZVALUE got, mpz_srcptr want, const char *what) {
-    ASSERT_TRUE(zvalid(got)) << what;
-    M g = tompz(got);
-    ASSERT_EQ(mpz_cmp(g, want), 0) << what << ": got " << zstr(got);
-}
-
-// The Part's bitwise operations act on magnitudes and yield non-negative results.
+// Bitwise operations act on magnitudes and yield non-negative results.
 void magnitude_op(mpz_ptr r, mpz_srcptr a, mpz_srcptr b,
                   void (*op)(mpz_ptr, mpz_srcptr, mpz_srcptr)) {
     M aa, bb;

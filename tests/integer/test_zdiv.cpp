@@ -8,8 +8,8 @@
 
 #include "integer/zmath.h"
 #include "support/catch.h"
+#include "support/zexpect.h"
 #include "support/zgmp.h"
-#include "support/zlong.h"
 
 using namespace velk;
 using namespace velktest;
@@ -18,12 +18,6 @@ namespace {
 
 int sgn(mpz_srcptr m) { return mpz_sgn(m); }
 int odd(mpz_srcptr m) { return mpz_odd_p(m) ? 1 : 0; }
-
-void expect_eq(ZVALUE got, mpz_srcptr want, const std::string &what) {
-    ASSERT_TRUE(zvalid(got)) << what;
-    M g = tompz(got);
-    ASSERT_EQ(mpz_cmp(g, want), 0) << what << ": got " << zstr(got);
-}
 
 // The quotient and remainder rounding bits rnd ask for, chosen between GMP's floor
 // pair and the ceiling pair by what each mode promises (not by the bit formula).
@@ -75,7 +69,7 @@ struct Pair {
 // zero low digits, with one nonzero digit, and dividends shorter than divisors.
 std::vector<Pair> division_pairs(uint64_t seed, int count, long maxdigits) {
     Operands edges(seed);
-    LongOperands gen(seed + 1);
+    Operands gen(seed + 1);
     std::vector<Pair> v;
     static const long sizes[] = {1, 2, 3, 4, 5, 9, 17, 40, 100, 333, 1000, 3000};
     auto size = [&] {
@@ -199,7 +193,7 @@ TEST(ZDiv, EveryRoundingModeAgainstGmp) {
 
 // Long operands, including the 2n by n shape, in a few modes.
 TEST(ZDiv, LongOperandsAgainstGmp) {
-    LongOperands gen(22);
+    Operands gen(22);
     struct Shape {
         long na, nb;
     } shapes[] = {{20000, 10000}, {20000, 2}, {20000, 19999}, {12000, 3001}, {8193, 4096}};
@@ -256,7 +250,7 @@ TEST(ZDiv, ExactQuotients) {
         zequo(za, zb, q.out());
         expect_eq(q, want, std::string(c.a) + " / " + c.b);
     }
-    LongOperands gen(24);
+    Operands gen(24);
     static const long sizes[] = {1, 2, 3, 5, 30, 200, 1500, 8000};
     for (int i = 0; i < 120; i++) {
         M q, b, a;

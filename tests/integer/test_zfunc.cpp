@@ -9,31 +9,13 @@
 
 #include "integer/zmath.h"
 #include "support/catch.h"
+#include "support/zexpect.h"
 #include "support/zgmp.h"
 
 using namespace velk;
 using namespace velktest;
 
 namespace {
-
-void expect_eq(ZVALUE got, mpz_srcptr want, const std::string &what) {
-    ASSERT_TRUE(zvalid(got)) << what;
-    M g = tompz(got);
-    ASSERT_EQ(mpz_cmp(g, want), 0) << what << ": got " << zstr(got);
-}
-
-ZVALUE zl(long v) {
-    ZVALUE z;
-    itoz(v, &z);
-    return z;
-}
-
-std::string mstr(mpz_srcptr m) {
-    char *s = mpz_get_str(nullptr, 10, m);
-    std::string r(s);
-    free(s);
-    return r;
-}
 
 // Pairs that stress a gcd: random sizes, edge values, shared factors (some of them
 // powers of two), very unequal lengths, and consecutive Fibonacci numbers (all

@@ -318,8 +318,8 @@ TEST(ZHuntRandom, BlumStreamAfterARefusedSeed) {
         }
 }
 
-// Expected: a seeding stopped by "Calculation aborted" leaves the previous state in place.
-TEST(ZHuntRandom, DISABLED_AbortedSeedingKeepsThePreviousState) {
+// A seeding stopped by "Calculation aborted" leaves the generator in the state it had.
+TEST(ZHuntRandom, AbortedSeedingKeepsThePreviousState) {
     Z first, second;
     itoz(12345, first.out());
     abortseed = first;

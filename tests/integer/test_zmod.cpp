@@ -8,6 +8,7 @@
 
 #include "integer/zmath.h"
 #include "support/catch.h"
+#include "support/confcopy.h"
 #include "support/zgmp.h"
 #include "values/config.h"
 
@@ -17,15 +18,11 @@ using namespace velktest;
 namespace {
 
 // Runs with a configuration whose pow2 and redc2 are set, restoring conf afterwards.
-struct WithThresholds {
-    CONFIG copy;
-    CONFIG *saved;
-    WithThresholds(int pow2, int redc2) : copy(newstd), saved(conf) {
-        copy.pow2 = pow2;
-        copy.redc2 = redc2;
-        conf = &copy;
+struct WithThresholds : ConfCopy {
+    WithThresholds(int pow2, int redc2) {
+        c.pow2 = pow2;
+        c.redc2 = redc2;
     }
-    ~WithThresholds() { conf = saved; }
 };
 
 struct Thresholds {

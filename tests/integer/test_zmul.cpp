@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "integer/zmath.h"
+#include "support/confcopy.h"
 #include "support/zgmp.h"
-#include "support/zlong.h"
 #include "values/config.h"
 
 using namespace velk;
@@ -16,15 +16,11 @@ using namespace velktest;
 namespace {
 
 // Points conf at a copy of the default set with the given split lengths.
-struct SplitConf {
-    CONFIG c;
-    CONFIG *saved;
-    SplitConf(int mul2, int sq2) : c(newstd), saved(conf) {
+struct SplitConf : ConfCopy {
+    SplitConf(int mul2, int sq2) {
         c.mul2 = mul2;
         c.sq2 = sq2;
-        conf = &c;
     }
-    ~SplitConf() { conf = saved; }
 };
 
 void expect_eq(ZVALUE got, mpz_srcptr want, const std::string &what) {
@@ -98,7 +94,7 @@ TEST(ZMul, ShortcutsForZeroAndUnits) {
 // The split path against GMP for each split length, so the recursion is checked
 // against the schoolbook loops at every size.
 TEST(ZMul, ProductsAgainstGmpForSplitLengths) {
-    LongOperands gen(11);
+    Operands gen(11);
     for (int cut : split_lengths) {
         SplitConf sc(cut, 28);
         for (auto [la, lb] : length_pairs()) {
@@ -119,7 +115,7 @@ TEST(ZMul, ProductsAgainstGmpForSplitLengths) {
 }
 
 TEST(ZMul, SquaresAgainstGmpForSplitLengths) {
-    LongOperands gen(12);
+    Operands gen(12);
     static const long sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 27, 28, 29, 56, 57, 100, 255, 999, 1000, 1001, 2049, 4097, 20000};
     for (int cut : split_lengths) {
         SplitConf sc(28, cut);
@@ -167,7 +163,7 @@ TEST(ZMul, SparseOperandsTrimInsideRecursion) {
 // Small split lengths make the recursion deepest and its scratch largest; under the
 // sanitizer build any write past the shared buffer shows here.
 TEST(ZMul, SmallSplitsStayInsideScratchBuffer) {
-    LongOperands gen(13);
+    Operands gen(13);
     for (int cut : {2, 3}) {
         SplitConf sc(cut, cut);
         for (long n : {4097L, 5000L, 8193L}) {
@@ -189,7 +185,7 @@ TEST(ZMul, SmallSplitsStayInsideScratchBuffer) {
 // schoolbook levels instead of writing past its end.
 TEST(ZMul, RecursiveCoresRespectRemainingRoom) {
     SplitConf sc(2, 2);
-    LongOperands gen(14);
+    Operands gen(14);
     const long n = 3000;
     M a, b, prod, sq;
     gen.magnitude(a, n);

@@ -9,6 +9,7 @@
 
 #include "integer/zmath.h"
 #include "support/catch.h"
+#include "support/confcopy.h"
 #include "support/zgmp.h"
 #include "values/config.h"
 
@@ -510,14 +511,8 @@ namespace {
 
 // Runs the body with the Montgomery threshold set, so either form of the rounds
 // can be chosen for any size.
-struct Redc2 {
-    CONFIG cfg;
-    CONFIG *saved;
-    explicit Redc2(int redc2) : cfg(newstd), saved(conf) {
-        cfg.redc2 = redc2;
-        conf = &cfg;
-    }
-    ~Redc2() { conf = saved; }
+struct Redc2 : ConfCopy {
+    explicit Redc2(int redc2) { c.redc2 = redc2; }
 };
 
 int ptest(mpz_srcptr n, long count, long skip) {

@@ -9,6 +9,7 @@
 
 #include "integer/zmath.h"
 #include "support/catch.h"
+#include "support/confcopy.h"
 #include "support/zgmp.h"
 #include "values/config.h"
 
@@ -129,14 +130,8 @@ struct Model {
     }
 };
 
-struct DebugRand {
-    CONFIG cfg;
-    CONFIG *saved;
-    DebugRand() : cfg(newstd), saved(conf) {
-        cfg.velk_debug = 64;
-        conf = &cfg;
-    }
-    ~DebugRand() { conf = saved; }
+struct DebugRand : ConfCopy {
+    DebugRand() { c.velk_debug = 64; }
 };
 
 const char *const SKIPMSG = "rand: skipped 909 states\n";

@@ -8,6 +8,7 @@
 
 #include "integer/zmath.h"
 #include "support/catch.h"
+#include "support/zexpect.h"
 #include "support/zgmp.h"
 
 using namespace velk;
@@ -29,10 +30,7 @@ M hexm(const char *h) {
 }
 
 std::string hexof(mpz_srcptr m) {
-    char *s = mpz_get_str(nullptr, 16, m);
-    std::string r(s);
-    free(s);
-    return r;
+    return mstr(m, 16);
 }
 
 std::string hexof(ZVALUE z) {

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+# Times pi, exp(1/7), ln(2 + 1/7), sin(1/3) and atan(1/3) at 1,000 and 10,000
+# decimal digits in mpmath (its pure-Python backend) and PARI/GP, runs the same
+# cases of velk_bench, and prints each time with the ratios mpmath/velk and
+# PARI/velk (above 1: velk is faster).
+#
+#   cmake --build build --target bench
+#   python3 bench/trans_compare.py build/bench/velk_bench
+#
+# mpmath keeps pi once computed; its cache is emptied before each pi timing, as
+# velk's is bypassed with a fresh bound. PARI keeps pi too, so its pi rounds ask
+# for a few more digits each time.
+import json
+import os
+import subprocess
+import sys
+import time
+
+os.environ['MPMATH_NOGMPY'] = '1'
+import mpmath  # noqa: E402
+from mpmath import mp, mpf  # noqa: E402
+import mpmath.libmp.libelefun as elefun  # noqa: E402
+
+CASES = ['pi', 'exp(1/7)', 'ln(15/7)', 'sin(1/3)', 'atan(1/3)']
+DIGITS = [1000, 10000]
+
+
+def best(fn, reps):
+    t = float('inf')
+    for _ in range(reps):
+        t0 = time.perf_counter()
+        fn()
+        t = min(t, time.perf_counter() - t0)
+    return t
+
+
+def mpmath_times():
+    out = {}
+    for d in DIGITS:
+        mp.dps = d
+        reps = 20 if d == 1000 else 5
+
+        memo = elefun.pi_fixed.__closure__[0].cell_contents  # the memoised function
+
+        def pi():
+            memo.memo_prec = -1
+            memo.memo_val = None
+            return +mp.pi
+        fns = [pi, lambda: mp.exp(mpf(1) / 7), lambda: mp.log(mpf(15) / 7),
+               lambda: mp.sin(mpf(1) / 3), lambda: mp.atan(mpf(1) / 3)]
+        for name, f in zip(CASES, fns):
+            out[(name, d)] = best(f, reps)
+    return out
+
+
+def gp_run(script):
+    r = subprocess.run(['gp', '-q', '-f'], input=script, capture_output=True, text=True, timeout=600)
+    return r.stdout.split()
+
+
+def gp_times():
+    out = {}
+    for d in DIGITS:
+        n = 200 if d == 1000 else 20
+        exprs = ['exp(1/7)', 'log(15/7)', 'sin(1/3)', 'atan(1/3)']
+        script = 'default(realprecision,%d);\n' % d
+        for e in exprs:
+            script += 't=getabstime();for(i=1,%d,x=%s);print(getabstime()-t);\n' % (n, e)
+        vals = gp_run(script)
+        for name, v in zip(CASES[1:], vals):
+            out[(name, d)] = float(v) / 1000 / n
+        # PARI keeps the most precise pi it has made: each round asks for a few more
+        # digits, so every round computes afresh
+        m = 50 if d == 1000 else 5
+        v = gp_run('t=getabstime();for(i=1,%d,default(realprecision,%d+10*i);x=Pi);print(getabstime()-t);\n'
+                   % (m, d))
+        out[('pi', d)] = float(v[0]) / 1000 / m
+    return out
+
+
+def velk_times(binary):
+    # the best of five runs, as for mpmath
+    r = subprocess.run([binary, '--benchmark_filter=BM_Trans', '--benchmark_format=json',
+                        '--benchmark_min_time=0.2', '--benchmark_repetitions=5'],
+                       capture_output=True, text=True)
+    data = json.loads(r.stdout)
+    out = {}
+    for b in data['benchmarks']:
+        if b.get('run_type') == 'aggregate':
+            continue
+        d = int(b['name'].split('digits:')[1].split('/')[0])
+        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
+        key = (b['label'], d)
+        out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
+    return out
+
+
+def main():
+    velk = velk_times(sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench')
+    mpm = mpmath_times()
+    try:
+        gp = gp_times()
+    except (OSError, subprocess.SubprocessError):
+        gp = {}
+    print('mpmath %s (%s backend)' % (mpmath.__version__, mpmath.libmp.BACKEND))
+    print('%-10s %6s %10s %10s %10s %8s %8s' % ('case', 'digits', 'velk ms', 'mpmath ms', 'PARI ms',
+                                              'mpm/velk', 'PARI/velk'))
+    for d in DIGITS:
+        for name in CASES:
+            v, m, g = velk[(name, d)], mpm[(name, d)], gp.get((name, d))
+            print('%-10s %6d %10.3f %10.3f %10s %8.2f %8s' % (
+                name, d, v * 1e3, m * 1e3, '%.3f' % (g * 1e3) if g is not None else '-', m / v,
+                '%.3f' % (g / v) if g is not None else '-'))
+
+
+main()
