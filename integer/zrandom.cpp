@@ -449,6 +449,8 @@ RANDOM *zsrandom4(ZVALUE seed, ZVALUE ip, ZVALUE iq, long trials) {
     RANDOM *old = randomcopy(&blum);
     ZVALUE three = zconst[3], four = zconst[4];
     ZVALUE p, q, n;
+    ip.sign = 0;  // searches from a negative start would end on a negative prime
+    iq.sign = 0;
     if (!znextcand(ip, trials, _zero_, three, four, &p))
         refuse(old, "failed to find 1st Blum prime");
     if (!znextcand(iq, trials, _zero_, three, four, &q)) {

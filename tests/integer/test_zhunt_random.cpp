@@ -339,8 +339,8 @@ TEST(ZHuntRandom, AbortedSeedingKeepsThePreviousState) {
     randfree(before);
 }
 
-// Expected: start values below zero never leave a negative modulus behind; the generator stays usable.
-TEST(ZHuntRandom, DISABLED_NegativeStartForTheBlumPrimes) {
+// Start values below zero never leave a negative modulus behind; the generator stays usable.
+TEST(ZHuntRandom, NegativeStartForTheBlumPrimes) {
     struct Args {
         ZVALUE seed, ip, iq;
     };
