@@ -16,8 +16,8 @@ long nestdepth = 0;
 // when the stack's extent is unknown; the count alone guards then.
 static const char *nestlimit;
 static bool nestlimitknown;
-// Frame of the outermost open level; a level opened above it means the walk that
-// opened it was unwound by a fatal error.
+// Frame of the outermost open level; a level opened in it or above it means the
+// walk that opened it was unwound by a fatal error (nested levels lie deeper).
 static const char *nestouter;
 
 constexpr size_t NEST_MARGIN = 256 * 1024;
@@ -36,7 +36,7 @@ static void findlimit() {
 
 void nest_enter(void) {
     const char *frame = (const char *)__builtin_frame_address(0);
-    if (nestdepth <= 0 || frame > nestouter) {
+    if (nestdepth <= 0 || frame >= nestouter) {
         nestdepth = 0;
         nestouter = frame;
     }
