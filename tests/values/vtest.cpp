@@ -68,12 +68,29 @@ VALUE voct(OCTET *o) {
     return v;
 }
 
+// Output through a memory stream rather than a diversion, so that NULs survive.
+// A fatal error inside leaves the stream open for fatal() to close.
+static FILE *capture;
+static char *capbuf;
+static size_t capsize;
+static FILE *capsaved;
+
+static void endcapture() {
+    math_setoutfile(capsaved);
+    fclose(capture);
+    capture = nullptr;
+}
+
 static std::string diverted(const std::function<void()> &fn) {
-    math_divert();
+    capbuf = nullptr;
+    capsize = 0;
+    capture = open_memstream(&capbuf, &capsize);
+    capsaved = outfile;
+    math_setoutfile(capture);
     fn();
-    char *t = math_undivert();
-    std::string s(t);
-    free(t);
+    endcapture();
+    std::string s(capbuf, capsize);
+    free(capbuf);
     return s;
 }
 
@@ -110,7 +127,10 @@ std::string fatal(const std::function<void()> &fn) {
     // A fatal error inside a diversion leaves it open; the test closes it.
     bool ok = run_catching([](void *p) { (*static_cast<const std::function<void()> *>(p))(); },
                            const_cast<std::function<void()> *>(&fn), &msg);
-    math_dropdiverts();
+    if (capture) {
+        endcapture();
+        free(capbuf);
+    }
     return ok ? std::string("<returned>") : msg;
 }
 
