@@ -155,7 +155,14 @@ long memsize(VALUE *v);
 
 // ---- tests, comparison and ordering (values/valuetest.cpp)
 int testvalue(VALUE *v);
-int comparevalue(VALUE *v1, VALUE *v2);
+// Two rationals are compared inline, as often as the interpreter compares numbers;
+// every other pair goes to comparevalue_any.
+int comparevalue_any(VALUE *v1, VALUE *v2);
+inline int comparevalue(VALUE *v1, VALUE *v2) {
+    if (v1->type == V_RATIONAL && v2->type == V_RATIONAL)
+        return qcmp(v1->v_num, v2->v_num) != 0;
+    return comparevalue_any(v1, v2);
+}
 void relvalue(VALUE *v1, VALUE *v2, VALUE *vres);
 int acceptvalue(VALUE *v1, VALUE *v2);
 int precvalue(VALUE *v1, VALUE *v2);

@@ -94,7 +94,7 @@ static bool octetequals(OCTET o, VALUE *v) {
     }
 }
 
-int comparevalue(VALUE *v1, VALUE *v2) {
+int comparevalue_any(VALUE *v1, VALUE *v2) {
     int16_t t = v1->type;
     if (t == V_RATIONAL && v2->type == V_RATIONAL)
         return qcmp(v1->v_num, v2->v_num) != 0;
