@@ -26,7 +26,7 @@ struct NBLOCK;
 typedef unsigned char OCTET;
 typedef long FILEID;
 
-// Type codes. ORDER V: typenames, the per-type tables of the walks.
+// Type codes. ORDER V: typenames follows them.
 enum : int16_t {
     V_NULL = 0,          // nothing
     V_INT = 1,           // integer result of an object routine; never stored

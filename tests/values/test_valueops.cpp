@@ -295,12 +295,12 @@ TEST(ValueOps, IntegerBitsAgainstMpz) {
             o.op(&x, &y, &r);
             o.mpz(want.v, a.v, b.v);
             ASSERT_EQ(r.type, V_RATIONAL);
-            ASSERT_EQ(zstr(r.v_num->num), zstr(toz(want.v))) << zstr(toz(a.v)) << " " << zstr(toz(b.v));
+            ASSERT_EQ(mpz_cmp(tompz(r.v_num->num).v, want.v), 0) << qstr(x.v_num) << " " << qstr(y.v_num);
             freevalue(&r);
         }
         compvalue(&x, &r);
         mpz_com(want.v, a.v);
-        ASSERT_EQ(zstr(r.v_num->num), zstr(toz(want.v)));
+        ASSERT_EQ(mpz_cmp(tompz(r.v_num->num).v, want.v), 0) << qstr(x.v_num);
         freevalue(&r);
         contentvalue(&x, &r);
         M absa;
