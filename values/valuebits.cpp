@@ -56,100 +56,71 @@ static bool octetpair(BITOP op, VALUE *v1, VALUE *v2, VALUE *vres) {
     return false;
 }
 
-void andvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
-    if (v1->type == V_NULL) {
+// One binary bitwise operator: its object routine, its operations on rationals
+// and strings, the error of a string operation that fails (0: it cannot) and its
+// own error. And and or copy the other operand of a null one and hand errors on;
+// xor and setminus take neither for an operand.
+struct BITROWS {
+    BITOP op;
+    int action;
+    NUMBER *(*num)(NUMBER *, NUMBER *);
+    STRING *(*str)(STRING *, STRING *);
+    int strerr;
+    int err;
+    bool lenient;
+};
+
+static void bitvalue(const BITROWS &b, VALUE *v1, VALUE *v2, VALUE *vres) {
+    if (b.lenient && v1->type == V_NULL) {
         copyvalue(v2, vres);
         return;
     }
-    if (v2->type == V_NULL) {
+    if (b.lenient && v2->type == V_NULL) {
         copyvalue(v1, vres);
         return;
     }
     if (v1->type == V_OBJECT || v2->type == V_OBJECT) {
-        *vres = seam_objcall(OBJ_AND, v1, v2, nullptr);
+        *vres = seam_objcall(b.action, v1, v2, nullptr);
         return;
     }
     if (v1->type == V_RATIONAL && v2->type == V_RATIONAL) {
-        setnumber(vres, qand(v1->v_num, v2->v_num));
+        setnumber(vres, b.num(v1->v_num, v2->v_num));
         return;
     }
     if (v1->type == V_STRING && v2->type == V_STRING) {
-        setstring(vres, stringand(v1->v_str, v2->v_str), E_STRAND);
+        setstring(vres, b.str(v1->v_str, v2->v_str), b.strerr);
         return;
     }
-    if (octetpair(OP_AND, v1, v2, vres))
+    if (octetpair(b.op, v1, v2, vres))
         return;
-    if (v1->type < 0)
+    if (b.lenient && v1->type < 0)
         passthrough(vres, v1);
-    else if (v2->type < 0)
+    else if (b.lenient && v2->type < 0)
         passthrough(vres, v2);
     else
-        seterror(vres, E_AND);
+        seterror(vres, b.err);
+}
+
+void andvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
+    static const BITROWS b = {OP_AND, OBJ_AND, qand, stringand, E_STRAND, E_AND, true};
+    bitvalue(b, v1, v2, vres);
 }
 
 void orvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
-    if (v1->type == V_NULL) {
-        copyvalue(v2, vres);
-        return;
-    }
-    if (v2->type == V_NULL) {
-        copyvalue(v1, vres);
-        return;
-    }
-    if (v1->type == V_OBJECT || v2->type == V_OBJECT) {
-        *vres = seam_objcall(OBJ_OR, v1, v2, nullptr);
-        return;
-    }
-    if (v1->type == V_RATIONAL && v2->type == V_RATIONAL) {
-        setnumber(vres, qor(v1->v_num, v2->v_num));
-        return;
-    }
-    if (v1->type == V_STRING && v2->type == V_STRING) {
-        setstring(vres, stringor(v1->v_str, v2->v_str), E_STROR);
-        return;
-    }
-    if (octetpair(OP_OR, v1, v2, vres))
-        return;
-    if (v1->type < 0)
-        passthrough(vres, v1);
-    else if (v2->type < 0)
-        passthrough(vres, v2);
-    else
-        seterror(vres, E_OR);
+    static const BITROWS b = {OP_OR, OBJ_OR, qor, stringor, E_STROR, E_OR, true};
+    bitvalue(b, v1, v2, vres);
 }
 
+// A failed string xor raises the error whose text names the difference.
 void xorvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
-    if (v1->type == V_OBJECT || v2->type == V_OBJECT) {
-        *vres = seam_objcall(OBJ_XOR, v1, v2, nullptr);
-        return;
-    }
-    if (v1->type == V_RATIONAL && v2->type == V_RATIONAL) {
-        setnumber(vres, qxor(v1->v_num, v2->v_num));
-        return;
-    }
-    if (v1->type == V_STRING && v2->type == V_STRING) {
-        setstring(vres, stringxor(v1->v_str, v2->v_str), E_STRDIFF);
-        return;
-    }
-    if (!octetpair(OP_XOR, v1, v2, vres))
-        seterror(vres, E_XOR);
+    static const BITROWS b = {OP_XOR, OBJ_XOR, qxor, stringxor, E_STRDIFF, E_XOR, false};
+    bitvalue(b, v1, v2, vres);
 }
 
 void setminusvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
-    if (v1->type == V_OBJECT || v2->type == V_OBJECT) {
-        *vres = seam_objcall(OBJ_SETMINUS, v1, v2, nullptr);
-        return;
-    }
-    if (v1->type == V_RATIONAL && v2->type == V_RATIONAL) {
-        setnumber(vres, qandnot(v1->v_num, v2->v_num));
-        return;
-    }
-    if (v1->type == V_STRING && v2->type == V_STRING) {
-        setstring(vres, stringdiff(v1->v_str, v2->v_str), 0);
-        return;
-    }
-    if (!octetpair(OP_SETMINUS, v1, v2, vres))
-        seterror(vres, E_SETMINUS);
+    static const BITROWS b = {OP_SETMINUS, OBJ_SETMINUS, qandnot, stringdiff, 0, E_SETMINUS,
+                              false};
+    bitvalue(b, v1, v2, vres);
 }
 
 void hashopvalue(VALUE *v1, VALUE *v2, VALUE *vres) {

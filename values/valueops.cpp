@@ -86,6 +86,27 @@ static COMPLEX *tocomplex(VALUE *v) {
     return qqtoc(v->v_num, &_qzero_);
 }
 
+// The rows a binary operator ends with: an object's routine, a null or error
+// operand handed on (x before y), and else the operator's own error.
+static void lastrows(int action, int err, VALUE *v1, VALUE *v2, VALUE *vres) {
+    if (isobject(v1, v2))
+        objop(vres, action, v1, v2);
+    else if (v1->type <= 0)
+        passthrough(vres, v1);
+    else if (v2->type <= 0)
+        passthrough(vres, v2);
+    else
+        seterror(vres, err);
+}
+
+// A complex result from its two parts (references taken over), reduced.
+static void setparts(VALUE *r, NUMBER *re, NUMBER *im) {
+    COMPLEX *c = qqtoc(re, im);
+    qrelease(re);
+    qrelease(im);
+    setcomplex(r, c);
+}
+
 // ---- pointer arithmetic
 
 // The octets that an integer offset of n elements of unit octets moves a pointer,
@@ -184,14 +205,7 @@ void addvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         }
         break;
     }
-    if (isobject(v1, v2))
-        objop(vres, OBJ_ADD, v1, v2);
-    else if (t1 < 0)
-        passthrough(vres, v1);
-    else if (t2 < 0)
-        passthrough(vres, v2);
-    else
-        seterror(vres, E_ADD);
+    lastrows(OBJ_ADD, E_ADD, v1, v2, vres);
 }
 
 void subvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
@@ -246,14 +260,7 @@ void subvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         }
         break;
     }
-    if (isobject(v1, v2))
-        objop(vres, OBJ_SUB, v1, v2);
-    else if (t1 <= 0)
-        passthrough(vres, v1);
-    else if (t2 <= 0)
-        passthrough(vres, v2);
-    else
-        seterror(vres, E_SUB);
+    lastrows(OBJ_SUB, E_SUB, v1, v2, vres);
 }
 
 void mulvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
@@ -304,14 +311,7 @@ void mulvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         setmatrix(vres, seam_matmulval(v2->v_mat, v1));
         return;
     }
-    if (isobject(v1, v2))
-        objop(vres, OBJ_MUL, v1, v2);
-    else if (t1 <= 0)
-        passthrough(vres, v1);
-    else if (t2 <= 0)
-        passthrough(vres, v2);
-    else
-        seterror(vres, E_MUL);
+    lastrows(OBJ_MUL, E_MUL, v1, v2, vres);
 }
 
 void divvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
@@ -556,12 +556,7 @@ static void quomodvalue(const QUOMOD &op, long defrnd, VALUE *v1, VALUE *v2, VAL
         return;
     }
     if (t1 == V_COMPLEX) {
-        NUMBER *re = op.div(v1->v_com->real, q, rnd);
-        NUMBER *im = op.div(v1->v_com->imag, q, rnd);
-        COMPLEX *c = qqtoc(re, im);
-        qrelease(re);
-        qrelease(im);
-        setcomplex(vres, c);
+        setparts(vres, op.div(v1->v_com->real, q, rnd), op.div(v1->v_com->imag, q, rnd));
         return;
     }
     seterror(vres, op.err1);
@@ -615,12 +610,7 @@ void apprvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
         setnumber(vres, qmappr(v1->v_num, eps, rnd));
         break;
     case V_COMPLEX: {
-        NUMBER *re = qmappr(v1->v_com->real, eps, rnd);
-        NUMBER *im = qmappr(v1->v_com->imag, eps, rnd);
-        COMPLEX *c = qqtoc(re, im);
-        qrelease(re);
-        qrelease(im);
-        setcomplex(vres, c);
+        setparts(vres, qmappr(v1->v_com->real, eps, rnd), qmappr(v1->v_com->imag, eps, rnd));
         break;
     }
     default:
@@ -670,12 +660,8 @@ static void roundop(const ROUNDOP &op, VALUE *v1, VALUE *v2, VALUE *v3, VALUE *v
         setnumber(vres, op.round(v1->v_num, places, rnd));
         return;
     case V_COMPLEX: {
-        NUMBER *re = op.round(v1->v_com->real, places, rnd);
-        NUMBER *im = op.round(v1->v_com->imag, places, rnd);
-        COMPLEX *c = qqtoc(re, im);
-        qrelease(re);
-        qrelease(im);
-        setcomplex(vres, c);
+        setparts(vres, op.round(v1->v_com->real, places, rnd),
+                 op.round(v1->v_com->imag, places, rnd));
         return;
     }
     default:

@@ -81,10 +81,56 @@ static long blkmaxsize(BLOCK *b) {
     return bv.maxsize;
 }
 
-static long sumsizeof(VALUE *table, long n) {
+// Sizes over element values, by lsizeof or memsize.
+static long sumof(VALUE *table, long n, long (*size)(VALUE *)) {
     long sum = 0;
     for (long i = 0; i < n; i++)
-        sum += lsizeof(&table[i]);
+        sum += size(&table[i]);
+    return sum;
+}
+
+// An aggregate's size from its element values' sizes; with records (memsize) the
+// records around the values count too: the aggregate's own, each element's, an
+// association's buckets and index values, an object's element indices.
+static long aggregatesize(VALUE *v, long (*size)(VALUE *), bool records) {
+    nest_enter();
+    long sum = 0;
+    switch (v->type) {
+    case V_MATRIX: {
+        MATVIEW mv;
+        seam_matview(v->v_mat, &mv);
+        sum = sumof(mv.table, mv.size, size) + (records ? mv.recsize : 0);
+        break;
+    }
+    case V_LIST: {
+        LISTVIEW lv;
+        seam_listview(v->v_list, &lv);
+        void *cur = nullptr;
+        while (VALUE *e = seam_listnext(v->v_list, &cur))
+            sum += size(e) + (records ? lv.elemsize : 0);
+        sum += records ? lv.recsize : 0;
+        break;
+    }
+    case V_ASSOC: {
+        ASSOCVIEW av;
+        seam_assocview(v->v_assoc, &av);
+        void *cur = nullptr;
+        VALUE *indices;
+        long dim;
+        while (VALUE *e = seam_assocnext(v->v_assoc, &cur, &indices, &dim))
+            sum += size(e) + (records ? av.elemsize + sumof(indices, dim, size) : 0);
+        sum += records ? av.recsize + av.buckets * (long)sizeof(void *) : 0;
+        break;
+    }
+    case V_OBJECT: {
+        OBJVIEW ov;
+        seam_objview(v->v_obj, &ov);
+        sum = sumof(ov.table, ov.count, size);
+        sum += records ? ov.recsize + ov.count * (long)sizeof(int32_t) : 0;
+        break;
+    }
+    }
+    nest_leave();
     return sum;
 }
 
@@ -103,42 +149,11 @@ long lsizeof(VALUE *v) {
         return qsizeof(v->v_com->real) + qsizeof(v->v_com->imag);
     case V_STRING:
         return v->v_str->len + 1;
-    case V_MATRIX: {
-        nest_enter();
-        MATVIEW mv;
-        seam_matview(v->v_mat, &mv);
-        long sum = sumsizeof(mv.table, mv.size);
-        nest_leave();
-        return sum;
-    }
-    case V_LIST: {
-        nest_enter();
-        long sum = 0;
-        void *cur = nullptr;
-        while (VALUE *e = seam_listnext(v->v_list, &cur))
-            sum += lsizeof(e);
-        nest_leave();
-        return sum;
-    }
-    case V_ASSOC: {
-        nest_enter();
-        long sum = 0;
-        void *cur = nullptr;
-        VALUE *indices;
-        long dim;
-        while (VALUE *e = seam_assocnext(v->v_assoc, &cur, &indices, &dim))
-            sum += lsizeof(e);
-        nest_leave();
-        return sum;
-    }
-    case V_OBJECT: {
-        nest_enter();
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        long sum = sumsizeof(ov.table, ov.count);
-        nest_leave();
-        return sum;
-    }
+    case V_MATRIX:
+    case V_LIST:
+    case V_ASSOC:
+    case V_OBJECT:
+        return aggregatesize(v, lsizeof, false);
     case V_FILE:
         return (long)sizeof(FILEID);
     case V_RAND_STATE:
@@ -174,13 +189,6 @@ static long qmemsize(const NUMBER *q) {
     return (long)sizeof(NUMBER) + zmemsize(q->num) + zmemsize(q->den);
 }
 
-static long summemsize(VALUE *table, long n) {
-    long sum = 0;
-    for (long i = 0; i < n; i++)
-        sum += memsize(&table[i]);
-    return sum;
-}
-
 static long blkmemsize(BLOCK *b) {
     BLKVIEW bv;
     seam_blkview(b, &bv);
@@ -202,46 +210,11 @@ long memsize(VALUE *v) {
         return (long)sizeof(COMPLEX) + qmemsize(v->v_com->real) + qmemsize(v->v_com->imag);
     case V_STRING:
         return (long)sizeof(STRING) + v->v_str->len + 1;
-    case V_MATRIX: {
-        nest_enter();
-        MATVIEW mv;
-        seam_matview(v->v_mat, &mv);
-        long sum = mv.recsize + summemsize(mv.table, mv.size);
-        nest_leave();
-        return sum;
-    }
-    case V_LIST: {
-        nest_enter();
-        LISTVIEW lv;
-        seam_listview(v->v_list, &lv);
-        long sum = lv.recsize;
-        void *cur = nullptr;
-        while (VALUE *e = seam_listnext(v->v_list, &cur))
-            sum += memsize(e) + lv.elemsize;
-        nest_leave();
-        return sum;
-    }
-    case V_ASSOC: {
-        nest_enter();
-        ASSOCVIEW av;
-        seam_assocview(v->v_assoc, &av);
-        long sum = av.recsize + av.buckets * (long)sizeof(void *);
-        void *cur = nullptr;
-        VALUE *indices;
-        long dim;
-        while (VALUE *e = seam_assocnext(v->v_assoc, &cur, &indices, &dim))
-            sum += av.elemsize + memsize(e) + summemsize(indices, dim);
-        nest_leave();
-        return sum;
-    }
-    case V_OBJECT: {
-        nest_enter();
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        long sum = ov.recsize + ov.count * (long)sizeof(int32_t) + summemsize(ov.table, ov.count);
-        nest_leave();
-        return sum;
-    }
+    case V_MATRIX:
+    case V_LIST:
+    case V_ASSOC:
+    case V_OBJECT:
+        return aggregatesize(v, memsize, true);
     case V_FILE:
         return (long)sizeof(FILEID);
     case V_RAND_STATE:

@@ -15,13 +15,6 @@ using namespace velktest;
 
 namespace {
 
-VALUE vtyped(int16_t type, void *p) {
-    VALUE v = vnull();
-    v.type = type;
-    v.v_vptr = (VALUE *)p;
-    return v;
-}
-
 OCTET octets[4] = {0, 65, 200, 255};
 VALUE target;
 
@@ -178,7 +171,9 @@ TEST(ValueLife, UnknownTypesAreFatal) {
 // must leave the destination as it was, not typed over a stale payload.
 TEST(ValueLife, FailedDeepCopyLeavesTheDestinationNull) {
     MATRIX *(*saved)(MATRIX *) = seam_matcopy;
-    seam_matcopy = [](MATRIX *) -> MATRIX * { math_error("Cannot get memory to allocate matrix of size %ld", 6L); };
+    seam_matcopy = [](MATRIX *) -> MATRIX * {
+        math_error("Cannot get memory to allocate matrix of size %ld", 6L);
+    };
     VALUE m = vtyped(V_MATRIX, &target);
     VALUE d = vnull();
     EXPECT_EQ(fatal([&] { copyvalue(&m, &d); }), "Cannot get memory to allocate matrix of size 6");
@@ -268,7 +263,7 @@ TEST(ValueLife, Copy2OctetByType) {
         {"-256", vnum("-256"), 0},
         {"-7/2", vnum("-7/2"), 253},
         {"2^64+5", vnum("18446744073709551621"), 5},
-        {"-(2^64+5)/3", vnum("-18446744073709551621/3"), (OCTET)-(OCTET)(6148914691236517207ULL & 0xff)},
+        {"-(2^64+6)/3", vnum("-18446744073709551622/3"), 169},   // -0x5555555555555557.33
         {"complex", vcom("66", "5"), 66},
         {"string", vstr("Hi"), 'H'},
         {"empty string", vtyped(V_STRING, slink(&_nullstring_)), 0},

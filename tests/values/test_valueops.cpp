@@ -16,13 +16,6 @@ using namespace velktest;
 
 namespace {
 
-VALUE vtyped(int16_t type, void *p) {
-    VALUE v = vnull();
-    v.type = type;
-    v.v_vptr = (VALUE *)p;
-    return v;
-}
-
 // ---- the type table
 
 // Operand samples in table order: null, rational, complex, string, octet, error,
@@ -295,7 +288,8 @@ TEST(ValueOps, IntegerBitsAgainstMpz) {
             o.op(&x, &y, &r);
             o.mpz(want.v, a.v, b.v);
             ASSERT_EQ(r.type, V_RATIONAL);
-            ASSERT_EQ(mpz_cmp(tompz(r.v_num->num).v, want.v), 0) << qstr(x.v_num) << " " << qstr(y.v_num);
+            ASSERT_EQ(mpz_cmp(tompz(r.v_num->num).v, want.v), 0)
+                << qstr(x.v_num) << " " << qstr(y.v_num);
             freevalue(&r);
         }
         compvalue(&x, &r);
@@ -323,7 +317,9 @@ std::string text(VALUE *v) {
     case V_COMPLEX: return qstr(v->v_com->real) + "+" + qstr(v->v_com->imag) + "i";
     case V_STRING: return "\"" + std::string(v->v_str->text, (size_t)v->v_str->len) + "\"";
     default:
-        return v->type < 0 ? "error " + std::to_string(-v->type) : "type " + std::to_string(v->type);
+        if (v->type < 0)
+            return "error " + std::to_string(-v->type);
+        return "type " + std::to_string(v->type);
     }
 }
 
@@ -652,7 +648,8 @@ TEST(ValueOps, PointerArithmeticOnAddresses) {
     for (const char *bad : {"1/2", "18446744073709551616", "1152921504606846976"}) {
         VALUE n = vnum(bad);
         EXPECT_EQ(fatal([&] { addvalue(&a, &n, &r); }), "Adding non-integer to address") << bad;
-        EXPECT_EQ(fatal([&] { subvalue(&a, &n, &r); }), "Subtracting non-integer from address") << bad;
+        EXPECT_EQ(fatal([&] { subvalue(&a, &n, &r); }), "Subtracting non-integer from address")
+            << bad;
         freevalue(&n);
     }
     // 2^60 octets fit in 64 bits; 2^60 values of 16 octets do not.

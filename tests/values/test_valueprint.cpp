@@ -14,13 +14,6 @@ using namespace velktest;
 
 namespace {
 
-VALUE vtyped(int16_t type, void *p) {
-    VALUE v = vnull();
-    v.type = type;
-    v.v_vptr = (VALUE *)p;
-    return v;
-}
-
 std::string ptr(const char *prefix, const void *p) {
     char buf[64];
     snprintf(buf, sizeof buf, "%s%p", prefix, p);

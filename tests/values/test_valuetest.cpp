@@ -13,13 +13,6 @@ using namespace velktest;
 
 namespace {
 
-VALUE vtyped(int16_t type, void *p) {
-    VALUE v = vnull();
-    v.type = type;
-    v.v_vptr = (VALUE *)p;
-    return v;
-}
-
 VALUE cells[2];
 OCTET octs[3] = {65, 0, 65};
 
@@ -75,8 +68,9 @@ TEST(ValueCompare, EveryPairOfTheSampleSetIsSymmetric) {
     for (size_t i = 0; i < n; i++) {
         for (size_t j = 0; j < n; j++) {
             int want = !equalnames(samples[i].name, samples[j].name);
-            EXPECT_EQ(comparevalue(&a[i], &b[j]), want) << samples[i].name << " : " << samples[j].name;
-            EXPECT_EQ(comparevalue(&b[j], &a[i]), want) << samples[j].name << " : " << samples[i].name;
+            std::string pair = std::string(samples[i].name) + " : " + samples[j].name;
+            EXPECT_EQ(comparevalue(&a[i], &b[j]), want) << pair;
+            EXPECT_EQ(comparevalue(&b[j], &a[i]), want) << pair << " swapped";
         }
         EXPECT_EQ(comparevalue(&a[i], &a[i]), 0);
     }

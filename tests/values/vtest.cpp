@@ -61,6 +61,13 @@ VALUE verr(int e) {
     return v;
 }
 
+VALUE vtyped(int16_t type, void *payload) {
+    VALUE v = vnull();
+    v.type = type;
+    v.v_vptr = (VALUE *)payload;
+    return v;
+}
+
 VALUE voct(OCTET *o) {
     VALUE v = vnull();
     v.type = V_OCTET;

@@ -23,6 +23,7 @@ VALUE vstr(const char *s);
 VALUE vstrn(const char *s, long len);
 VALUE verr(int e);
 VALUE voct(velk::OCTET *o);
+VALUE vtyped(int16_t type, void *payload);   // any type with a pointer payload
 
 // What printvalue / printestr write through the output channel.
 std::string printed(VALUE *v, int flags = 0);
