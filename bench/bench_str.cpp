@@ -49,7 +49,9 @@ void BM_Literals(benchmark::State &state) {
     static int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<std::string> v = names(state.range(0), ("l" + std::to_string(round++) + "_").c_str());
+        std::string prefix("l");
+        prefix += std::to_string(round++);
+        std::vector<std::string> v = names(state.range(0), (prefix += "_").c_str());
         state.ResumeTiming();
         for (auto &s : v)
             benchmark::DoNotOptimize(addliteral(s.c_str()));

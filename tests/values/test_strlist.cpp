@@ -7,8 +7,11 @@
 using namespace velk;
 using namespace strtest;
 
+// Lists live as long as their owners, which are process-wide: so do the tests' lists.
+static STRLIST lists[5];
+
 TEST(StrList, AddFindName) {
-    STRLIST l{};
+    STRLIST &l = lists[0];
     initstr(&l);
     EXPECT_EQ(l.avail, 2000);
     EXPECT_EQ(findstr(&l, "x"), -1);
@@ -49,7 +52,7 @@ TEST(StrList, AddFindName) {
 TEST(StrList, GrowsOnlyWithoutRoomForFinalNul) {
     struct { size_t len; bool grows; } rows[] = {{1998, false}, {1999, true}};
     for (auto &row : rows) {
-        STRLIST l{};
+        STRLIST &l = lists[1 + (&row - rows)];
         initstr(&l);
         std::string t(row.len, 'q');
         addstr(&l, t.c_str());
@@ -63,7 +66,7 @@ TEST(StrList, GrowsOnlyWithoutRoomForFinalNul) {
 // number's name, and the packed buffer, as a plain list would have them.
 TEST(StrList, AgainstModel) {
     std::mt19937_64 rng(1051);
-    STRLIST l{};
+    STRLIST &l = lists[3];
     initstr(&l);
     for (int reset = 0; reset < 4; reset++) {
         std::vector<std::string> model;
@@ -97,7 +100,7 @@ TEST(StrList, AgainstModel) {
 
 // A list whose buffer is null is unused, whatever its other fields hold.
 TEST(StrList, NullBufferIsUnused) {
-    STRLIST l;
+    STRLIST &l = lists[4];
     memset(&l, 0x5a, sizeof l);
     l.buffer = nullptr;
     initstr(&l);
