@@ -4,9 +4,9 @@
 // slot of a text and a heap of empty slots gives the lowest one, so adding costs no
 // scan of the table and hands out the same numbers as one would.
 //
-// Entries of emptied slots stay in the text index until stale ones make up half of
-// it (and an eighth of its size), when it is rebuilt from the live slots: a lookup checks the slot's record
-// anyway, and releasing a constant then touches no index.
+// Entries of emptied slots stay in the text index until stale ones make up half of it
+// and an eighth of its size, when it is rebuilt from the live slots: a lookup checks
+// the slot's record anyway, and releasing a constant then touches no index.
 #include "values/strindex.h"
 
 #include <cstdlib>

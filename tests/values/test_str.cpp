@@ -122,7 +122,8 @@ TEST(StrRecords, Constructors) {
     EXPECT_EQ(makenewstring(""), &_nullstring_);
     EXPECT_EQ(_nullstring_.links, nl + 1);
 
-    struct { int ch; unsigned char want; } chars[] = {{'x', 'x'}, {0, 0}, {0xff, 0xff}, {-1, 0xff}, {0x180, 0x80}};
+    struct { int ch; unsigned char want; } chars[] = {
+        {'x', 'x'}, {0, 0}, {0xff, 0xff}, {-1, 0xff}, {0x180, 0x80}};
     for (auto &c : chars) {
         STRING *s = charstring(c.ch);
         EXPECT_EQ(s->len, 1);

@@ -275,14 +275,16 @@ TEST(StrOps, SegmentAndShiftEdges) {
         sfree(r);
     }
     STRING *o = mk(Octets{0x81});
-    struct { long n; unsigned char want; } sh[] = {{1, 0x02}, {-1, 0x40}, {8, 0}, {-8, 0}, {7, 0x80}, {-7, 0x01}, {LONG_MIN, 0}};
+    struct { long n; unsigned char want; } sh[] = {
+        {1, 0x02}, {-1, 0x40}, {8, 0}, {-8, 0}, {7, 0x80}, {-7, 0x01}, {LONG_MIN, 0}};
     for (auto &row : sh) {
         STRING *r = stringshift(o, row.n);
         EXPECT_EQ(octets(r), Octets(1, row.want)) << row.n;
         sfree(r);
     }
     STRING *two = mk(Octets{0x81, 0x01});
-    struct { long n; Octets want; } sh2[] = {{1, {0x02, 0x03}}, {-1, {0xc0, 0x00}}, {9, {0x00, 0x02}}, {-9, {0x00, 0x00}}, {-8, {0x01, 0x00}}};
+    struct { long n; Octets want; } sh2[] = {
+        {1, {0x02, 0x03}}, {-1, {0xc0, 0x00}}, {9, {0x00, 0x02}}, {-9, {0x00, 0x00}}, {-8, {0x01, 0x00}}};
     for (auto &row : sh2) {
         STRING *r = stringshift(two, row.n);
         EXPECT_EQ(octets(r), row.want) << row.n;
