@@ -78,9 +78,13 @@ int rsearchid(long id, const STRING *str, ZVALUE start, ZVALUE first, ZVALUE *re
 int printfileid(long id, int flags);
 void showfiles(void);
 
+// z as a stream position: true when 0 <= z <= 2^63 - 1.
+bool zfilepos(ZVALUE z, int64_t *pos);
+
 // Direction switching for the formatted output and scanning of the table's files:
 // 0, or -1 when the positioning call between the two directions failed.
 int fileread(FILEIO *fiop);
 int filewrite(FILEIO *fiop);
+void flushwrites(FILEIO *fiop);   // flushes when the last action was a write
 
 } // namespace velk
