@@ -452,41 +452,46 @@ static void restorechannel(CHANNEL saved) {
     outtostring = saved.tostring;
 }
 
-int idfputc(long id, int ch) {
-    FILEIO *f = findid(id, 1);
-    if (f == nullptr)
+// 0 with *fp the record of a file ready for writing; 1 not open for writing; 2
+// the switch to writing failed.
+static int startwrite(long id, FILEIO **fp) {
+    *fp = findid(id, 1);
+    if (*fp == nullptr)
         return 1;
-    if (filewrite(f) != 0)
-        return 2;
-    CHANNEL saved = tofile(f->fp);
-    math_chr(ch);
-    restorechannel(saved);
-    return 0;
+    return filewrite(*fp) != 0 ? 2 : 0;
+}
+
+int idfputc(long id, int ch) {
+    FILEIO *f;
+    int rc = startwrite(id, &f);
+    if (rc == 0) {
+        CHANNEL saved = tofile(f->fp);
+        math_chr(ch);
+        restorechannel(saved);
+    }
+    return rc;
 }
 
 // Every octet of str, NULs too, straight to the stream.
 int idfputs(long id, const STRING *str) {
-    FILEIO *f = findid(id, 1);
-    if (f == nullptr)
-        return 1;
-    if (filewrite(f) != 0)
-        return 2;
-    fwrite(str->text, 1, size_t(str->len), f->fp);
-    return 0;
+    FILEIO *f;
+    int rc = startwrite(id, &f);
+    if (rc == 0)
+        fwrite(str->text, 1, size_t(str->len), f->fp);
+    return rc;
 }
 
 // The text and one NUL.
 int idfputstr(long id, const char *text) {
-    FILEIO *f = findid(id, 1);
-    if (f == nullptr)
-        return 1;
-    if (filewrite(f) != 0)
-        return 2;
-    CHANNEL saved = tofile(f->fp);
-    math_str(text);
-    math_chr('\0');
-    restorechannel(saved);
-    return 0;
+    FILEIO *f;
+    int rc = startwrite(id, &f);
+    if (rc == 0) {
+        CHANNEL saved = tofile(f->fp);
+        math_str(text);
+        math_chr('\0');
+        restorechannel(saved);
+    }
+    return rc;
 }
 
 // ---- positions and sizes

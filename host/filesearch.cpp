@@ -28,6 +28,19 @@ static int64_t findinblock(char *buf, size_t n, const STRING *pat, bool last) {
     return j;
 }
 
+// Positions the stream at pos for reading; false (errno set) when pos lies
+// outside 0..2^63-1 or the seek fails.
+static bool seekto(FILEIO *f, ZVALUE pos, int64_t *p) {
+    if (!zfilepos(pos, p)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (fseeko(f->fp, *p, SEEK_SET) != 0)
+        return false;
+    f->action = 'r';
+    return true;
+}
+
 static char *searchbuffer(size_t m) {
     if (m - 1 > SIZE_MAX - SEARCHBLOCK)
         math_error("Out of memory for file search");
@@ -51,13 +64,8 @@ int searchid(long id, const STRING *str, ZVALUE start, ZVALUE last, ZVALUE *res)
     if (zrel(last, start) < 0)
         return 1;
     int64_t s, l;
-    if (!zfilepos(start, &s)) {
-        errno = EINVAL;
+    if (!seekto(f, start, &s))
         return -1;
-    }
-    if (fseeko(fp, s, SEEK_SET) != 0)
-        return -1;
-    f->action = 'r';
     if (str->len == 0)
         return 2;
     if (!zfilepos(last, &l))
@@ -121,29 +129,18 @@ int rsearchid(long id, const STRING *str, ZVALUE start, ZVALUE first, ZVALUE *re
     flushwrites(f);
     int64_t s, lo;
     if (str->len == 0) {
-        if (!zfilepos(start, &s)) {
-            errno = EINVAL;
+        if (!seekto(f, start, &s))
             return -1;
-        }
-        if (fseeko(fp, s, SEEK_SET) != 0)
-            return -1;
-        f->action = 'r';
         zcopy(start, res);
         return 0;
     }
     clearerr(fp);
     if (zrel(start, first) < 0) {
-        if (zfilepos(first, &lo) && fseeko(fp, lo, SEEK_SET) == 0)
-            f->action = 'r';
+        seekto(f, first, &lo);
         return ferror(fp) ? -1 : 1;
     }
-    if (!zfilepos(start, &s)) {
-        errno = EINVAL;
+    if (!seekto(f, start, &s))
         return -1;
-    }
-    if (fseeko(fp, s, SEEK_SET) != 0)
-        return -1;
-    f->action = 'r';
     if (getc(fp) == EOF)
         return -1;
     // A negative first lets the walk go below 0, where its seek fails.

@@ -125,6 +125,7 @@ FILE *f_permopen(const char *name, const char *mode);
 const char *permrefusal(const char *mode);
 void permrefused(const char *name, const char *mode, const char *why);
 FILE *f_pathopen(const char *name, const char *mode, const char *path, char **openpath);
+const char *pathcandidate(const char *elem, const char *name, size_t nlen, char *buf, char **end);
 char *expandhome(const char *name);
 int pathignored(const char *name);
 

@@ -176,6 +176,8 @@ static int ttychar(INPUTREC *ip) {
         input_waiting = 0;
         if (len <= 0)
             return -1;
+        if (len > TTYSIZE - 1)
+            len = TTYSIZE - 1;
         ttyend = ttybuf + len;
         *ttyend = '\0';
         if (ttybuf[0] == '!') {

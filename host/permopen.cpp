@@ -110,6 +110,24 @@ int pathignored(const char *name) {
     return name[dots] == '\0' || name[dots] == '/';
 }
 
+// Writes the candidate for the path element at elem into buf: element "/" name,
+// or name alone for an empty element, so that an empty element never makes an
+// absolute name of a relative one. Returns the next element, or null after the
+// last; *end is the candidate's closing NUL.
+const char *pathcandidate(const char *elem, const char *name, size_t nlen, char *buf, char **end) {
+    const char *colon = strchr(elem, ':');
+    size_t elen = colon ? size_t(colon - elem) : strlen(elem);
+    char *p = buf;
+    if (elen > 0) {
+        memcpy(p, elem, elen);
+        p += elen;
+        *p++ = '/';
+    }
+    memcpy(p, name, nlen + 1);
+    *end = p + nlen;
+    return colon ? colon + 1 : nullptr;
+}
+
 // Tries each element of path in turn: element "/" name, or name alone for an
 // empty element. With openpath given, the candidate that opened comes back in a
 // new text, "~"-expanded.
@@ -125,21 +143,10 @@ FILE *f_pathopen(const char *name, const char *mode, const char *path, char **op
     if (cand == nullptr)
         math_error("Cannot allocate f_pathopen buffer");
     FILE *fp = nullptr;
-    const char *elem = path;
-    for (;;) {
-        const char *colon = strchr(elem, ':');
-        size_t elen = colon ? size_t(colon - elem) : strlen(elem);
-        char *p = cand;
-        if (elen > 0) {
-            memcpy(p, elem, elen);
-            p += elen;
-            *p++ = '/';
-        }
-        memcpy(p, name, nlen + 1);
+    for (const char *elem = path; elem != nullptr && fp == nullptr;) {
+        char *end;
+        elem = pathcandidate(elem, name, nlen, cand, &end);
         fp = f_permopen(cand, mode);
-        if (fp != nullptr || colon == nullptr)
-            break;
-        elem = colon + 1;
     }
     if (fp == nullptr || openpath == nullptr) {
         int e = errno;

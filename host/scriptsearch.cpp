@@ -133,26 +133,17 @@ int opensearchfile(const char *name, const char *path, const char *extension, in
                   !(nlen >= xlen && memcmp(name + nlen - xlen, extension, xlen) == 0);
 
     int rc = -1;
-    const char *elem = path;
-    for (;;) {
-        const char *colon = strchr(elem, ':');
-        size_t elen = colon ? size_t(colon - elem) : strlen(elem);
-        char *p = cand;
-        if (elen > 0) {
-            memcpy(p, elem, elen);
-            p += elen;
-            *p++ = '/';
-        }
-        memcpy(p, name, nlen + 1);
+    for (const char *elem = path; elem != nullptr;) {
+        char *end;
+        elem = pathcandidate(elem, name, nlen, cand, &end);
         rc = openinputfile(cand);
         if (rc != 0 && addext && rc != -2) {
-            memcpy(p + nlen, extension, xlen + 1);
+            memcpy(end, extension, xlen + 1);
             rc = openinputfile(cand);
         }
         // A full stack refuses every later candidate alike.
-        if (rc == 0 || rc == -2 || colon == nullptr)
+        if (rc == 0 || rc == -2)
             break;
-        elem = colon + 1;
     }
     if (rc != 0) {
         free(cand);

@@ -40,6 +40,16 @@ struct Entry {
     bool readonly;   // reads scripts: mode "r" only
 };
 
+// A file to reopen, opened whatever the permissions.
+long devnull() {
+    int saved_r = perm_read, saved_w = perm_write;
+    perm_read = perm_write = 1;
+    long id = openid("/dev/null", "r");
+    perm_read = saved_r;
+    perm_write = saved_w;
+    return id;
+}
+
 const Entry entries[] = {
     {"f_permopen",
      [](const std::string &f, const char *mode) {
@@ -63,11 +73,7 @@ const Entry entries[] = {
      false},
     {"reopenid of an open id",
      [](const std::string &f, const char *mode) {
-         int saved_r = perm_read, saved_w = perm_write;
-         perm_read = perm_write = 1;
-         long id = openid("/dev/null", "r");
-         perm_read = saved_r;
-         perm_write = saved_w;
+         long id = devnull();
          bool ok = reopenid(id, mode, f.c_str()) == id;
          if (!ok && isopenid(id)) {
              EXPECT_STREQ(idname(id), "/dev/null");   // refused: the file as it was
@@ -79,12 +85,8 @@ const Entry entries[] = {
      false},
     {"reopenid of a closed id",
      [](const std::string &f, const char *mode) {
-         int saved_r = perm_read, saved_w = perm_write;
-         perm_read = perm_write = 1;
-         long id = openid("/dev/null", "r");
+         long id = devnull();
          fcloseid(id);
-         perm_read = saved_r;
-         perm_write = saved_w;
          bool ok = reopenid(id, mode, f.c_str()) == id;
          fcloseid(id);
          return ok;
