@@ -247,7 +247,10 @@ long reopenid(long id, const char *mode, const char *name) {
         if (given[0] == '~' && (expanded = expandhome(given)) == nullptr)
             return -1;
         char *copy = name != nullptr ? copyname(name) : nullptr;
-        FILE *fp = freopen(expanded ? expanded : given, mode, f->fp);
+        // Closing first and opening anew is what freopen does, without leaving the
+        // old stream's record behind when the open fails.
+        fclose(f->fp);
+        FILE *fp = fopen(expanded ? expanded : given, mode);
         int e = errno;
         free(expanded);
         if (fp == nullptr) {

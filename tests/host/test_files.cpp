@@ -524,10 +524,10 @@ TEST_F(FileTable, PositionsPast4GiB) {
     EXPECT_EQ(fgetcid(id), 'n');
     ASSERT_EQ(getsize(id, &sz.z), 0);
     EXPECT_EQ(sz.v(), size);
-    ZV minus(-1);
+    ZV minus(-1), endpos;
     ASSERT_EQ(fseekid(id, minus.z, 2), 0);
-    ASSERT_EQ(ftellid(id, &pos.z), 0);
-    EXPECT_EQ(pos.v(), size - 1);
+    ASSERT_EQ(ftellid(id, &endpos.z), 0);
+    EXPECT_EQ(endpos.v(), size - 1);
 
     SV needle("needle");
     ZV lo(int64_t(1) << 32), hi((int64_t(1) << 32) + 100), res, rres;
@@ -535,8 +535,9 @@ TEST_F(FileTable, PositionsPast4GiB) {
     EXPECT_EQ(res.v(), big);
     ASSERT_EQ(rsearchid(id, needle.s, hi.z, lo.z, &rres.z), 0);
     EXPECT_EQ(rres.v(), big);
-    ASSERT_EQ(ftellid(id, &pos.z), 0);
-    EXPECT_EQ(pos.v(), big + 5);
+    ZV after;
+    ASSERT_EQ(ftellid(id, &after.z), 0);
+    EXPECT_EQ(after.v(), big + 5);
     ASSERT_EQ(idfputc(id, 'E'), 0);   // replaces the pushed-back last character
     ASSERT_EQ(fflushid(id), 0);
     fd = ::open(f.c_str(), O_RDONLY);
@@ -625,7 +626,7 @@ Walk walk_backward(FILE *f, const std::string &t, int64_t start, int64_t first) 
 
 Walk table_search(long id, bool back, const std::string &t, int64_t a, int64_t b) {
     SV text(t);
-    ZV za(a), zb(b), res(-1);
+    ZV za(a), zb(b), res;
     int rc = back ? rsearchid(id, text.s, za.z, zb.z, &res.z) : searchid(id, text.s, za.z, zb.z, &res.z);
     FILE *f = findid(id, -1)->fp;
     return finish(f, rc, rc == 0 ? res.v() : -1);
