@@ -86,11 +86,12 @@ int stringrsearch(const STRING *s, const STRING *pattern, long start, long end, 
 // Side index from a text to a table number, open-addressed on the text's hash; the
 // texts themselves stay in the table that owns the index. All zero is empty.
 struct STRINDEX {
-    struct ENTRY { uint64_t hash; long num; };  // num -1: empty
+    struct ENTRY { uint32_t hash; uint32_t num; };  // num STRINDEX_EMPTY: empty
     ENTRY *entries;
     long size;       // a power of two, or 0 before the first entry
     long used;
 };
+constexpr uint32_t STRINDEX_EMPTY = UINT32_MAX;  // also bounds the numbers indexed
 
 // Names numbered from 0 in the order added. The fields past count are the list's own
 // side tables (an offset per number, the text index); all zero is an unused list.

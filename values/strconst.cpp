@@ -3,6 +3,10 @@
 // so a recycled record is never taken for a constant. A text index finds the live
 // slot of a text and a heap of empty slots gives the lowest one, so adding costs no
 // scan of the table and hands out the same numbers as one would.
+//
+// Entries of emptied slots stay in the text index until stale ones make up half of it
+// and an eighth of its size, when it is rebuilt from the live slots: a lookup checks
+// the slot's record anyway, and releasing a constant then touches no index.
 #include "values/strindex.h"
 
 #include <cstdlib>
@@ -18,6 +22,8 @@ static STRING constmark;
 STRING *const strconstmark = &constmark;
 
 static STRINDEX constindex;
+static long conststale = 0;      // index entries whose slot was emptied since
+static long releasing = -1;      // the slot freestringconstant is releasing
 
 // Min-heap of empty slots. Entries at or past strconstcount are stale (their slots
 // were trimmed away) and are dropped when they surface; since new slots are appended
@@ -25,6 +31,7 @@ static STRINDEX constindex;
 // needs more room than the table has slots.
 static long *freeslots = nullptr;
 static long freecount = 0;
+static long nullslots = 0;  // empty slots below strconstcount: the valid heap entries
 
 constexpr long STRCONST_STEP = 100;
 
@@ -56,12 +63,29 @@ static long heappop(void) {
 
 // The lowest empty slot, or -1.
 static long lowestfree(void) {
-    while (freecount > 0) {
+    while (nullslots > 0) {
         long slot = heappop();
-        if (slot < strconstcount)
+        if (slot < strconstcount) {
+            nullslots--;
             return slot;
+        }
     }
+    freecount = 0;
     return -1;
+}
+
+// Once stale entries outnumber the valid ones, keeps only the valid and heapifies
+// again: each entry is dropped at a constant cost.
+static void dropstale(void) {
+    if (freecount <= 2 * nullslots + 16)
+        return;
+    long n = 0;
+    for (long i = 0; i < freecount; i++)
+        if (freeslots[i] < strconstcount)
+            freeslots[n++] = freeslots[i];
+    freecount = 0;
+    for (long i = 0; i < n; i++)
+        heappush(freeslots[i]);
 }
 
 // Slots of the table and of the heap grow together; the heap never needs more.
@@ -139,13 +163,18 @@ void freestringconstant(long index) {
         math_error("Bad index for findstring");
     if (strconsttable[index] == nullptr)
         math_error("Argument for sfree has non-positive links!!!");
+    releasing = index;
     sfree(strconsttable[index]);
+    releasing = -1;
 }
 
-// The record's slot, found by its text; by a walk should the text have been written
-// in place after all.
-static long slotof(const STRING *s, uint64_t h) {
-    long slot = strindex_find(&constindex, h, [&](long num) { return strconsttable[num] == s; });
+// The record's slot: the one being released, or found by its text, or by a walk
+// should the text have been written in place after all.
+static long slotof(const STRING *s) {
+    if (releasing >= 0 && strconsttable[releasing] == s)
+        return releasing;
+    long slot = strindex_find(&constindex, strhash(s->text, (size_t)s->len),
+                              [&](long num) { return strconsttable[num] == s; });
     if (slot >= 0)
         return slot;
     for (long i = 1; i < strconstcount; i++)
@@ -154,23 +183,40 @@ static long slotof(const STRING *s, uint64_t h) {
     return -1;
 }
 
+static void rebuildindex(void) {
+    strindex_clear(&constindex);
+    for (long i = 0; i < strconstcount; i++) {
+        const STRING *s = strconsttable[i];
+        if (s)
+            strindex_insert(&constindex, strhash(s->text, (size_t)s->len), i);
+    }
+    conststale = 0;
+}
+
 // Empties the slot of a constant record whose last link went; empty slots at the end
 // leave the table, so its last slot always holds a record.
 void strconst_released(STRING *s) {
-    uint64_t h = strhash(s->text, (size_t)s->len);
-    long slot = slotof(s, h);
+    long slot = slotof(s);
     if (slot < 0)
         return;
-    strindex_remove(&constindex, h, slot);
     strconsttable[slot] = nullptr;
     if (slot == strconstcount - 1) {
+        strconstcount--;
+        strconstavail++;
         while (strconstcount > 1 && strconsttable[strconstcount - 1] == nullptr) {
             strconstcount--;
             strconstavail++;
+            nullslots--;
         }
+        dropstale();
     } else {
         heappush(slot);
+        nullslots++;
     }
+    // a rebuild costs the index's size as well as the live entries: both are paid for
+    // by the releases since the last one
+    if (++conststale > constindex.used / 2 && conststale > constindex.size / 8)
+        rebuildindex();
 }
 
 } // namespace velk

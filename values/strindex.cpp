@@ -1,5 +1,6 @@
 // The side index of the string tables: open addressing with linear probing over
-// (hash, number) pairs, kept at most half full, deletion by shifting back.
+// (hash, number) pairs of eight octets, kept at most two thirds full. Entries are
+// only added; emptying keeps the entries for the table's next use.
 #include "values/strindex.h"
 
 #include <cstdlib>
@@ -7,21 +8,36 @@
 
 namespace velk {
 
-// Eight octets at a time, mixed by multiplication; the final mix spreads the high
-// bits down for the mask of the probe.
+static inline uint64_t load8(const char *p) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return w;
+}
+
+static inline uint64_t load4(const char *p) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return w;
+}
+
+// Eight octets at a time, mixed by multiplication, the last eight overlapping the
+// ones before; shorter texts are read whole in one or two loads. The final mix
+// spreads the high bits down into the low ones that place an entry.
 uint64_t strhash(const char *s, size_t len) {
     const uint64_t K = 0x9e3779b97f4a7c15ULL;
-    uint64_t h = len * K;
-    size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
-        uint64_t w;
-        memcpy(&w, s + i, 8);
-        h = (h ^ w) * K;
-        h ^= h >> 29;
-    }
-    if (i < len) {
-        uint64_t w = 0;
-        memcpy(&w, s + i, len - i);
+    uint64_t h = (len + 1) * K;
+    if (len >= 8) {
+        size_t i = 0;
+        for (; i + 8 < len; i += 8) {
+            h = (h ^ load8(s + i)) * K;
+            h ^= h >> 29;
+        }
+        h = (h ^ load8(s + len - 8)) * K;
+    } else if (len >= 4) {
+        h = (h ^ (load4(s) | load4(s + len - 4) << 32)) * K;
+    } else if (len > 0) {
+        uint64_t w = (unsigned char)s[0] | (uint64_t)(unsigned char)s[len / 2] << 8 |
+                     (uint64_t)(unsigned char)s[len - 1] << 16;
         h = (h ^ w) * K;
     }
     h ^= h >> 32;
@@ -31,24 +47,25 @@ uint64_t strhash(const char *s, size_t len) {
 }
 
 static void emptyall(STRINDEX::ENTRY *e, long size) {
-    for (long i = 0; i < size; i++)
-        e[i].num = -1;
+    memset(e, 0xff, sizeof(STRINDEX::ENTRY) * (size_t)size);  // num STRINDEX_EMPTY
 }
 
-static void place(STRINDEX *ix, uint64_t h, long num) {
+static void place(STRINDEX *ix, uint32_t key, uint32_t num) {
     size_t mask = (size_t)ix->size - 1;
-    size_t i = (size_t)h & mask;
-    while (ix->entries[i].num >= 0)
+    size_t i = key & mask;
+    while (ix->entries[i].num != STRINDEX_EMPTY)
         i = (i + 1) & mask;
-    ix->entries[i].hash = h;
+    ix->entries[i].hash = key;
     ix->entries[i].num = num;
 }
 
 bool strindex_reserve(STRINDEX *ix, long n) {
-    if (2 * n <= ix->size)
+    if (3 * n <= 2 * ix->size)
         return true;
+    if (n >= (long)STRINDEX_EMPTY)
+        return false;
     long nsize = ix->size ? ix->size : 16;
-    while (2 * n > nsize)
+    while (3 * n > 2 * nsize)
         nsize *= 2;
     STRINDEX::ENTRY *ne = (STRINDEX::ENTRY *)malloc(sizeof(STRINDEX::ENTRY) * (size_t)nsize);
     if (ne == nullptr)
@@ -59,50 +76,20 @@ bool strindex_reserve(STRINDEX *ix, long n) {
     ix->entries = ne;
     ix->size = nsize;
     for (long i = 0; i < osize; i++)
-        if (old[i].num >= 0)
+        if (old[i].num != STRINDEX_EMPTY)
             place(ix, old[i].hash, old[i].num);
     free(old);
     return true;
 }
 
 void strindex_insert(STRINDEX *ix, uint64_t h, long num) {
-    place(ix, h, num);
+    place(ix, (uint32_t)h, (uint32_t)num);
     ix->used++;
 }
 
-void strindex_remove(STRINDEX *ix, uint64_t h, long num) {
-    if (ix->size == 0)
-        return;
-    size_t mask = (size_t)ix->size - 1;
-    size_t i = (size_t)h & mask;
-    for (;; i = (i + 1) & mask) {
-        if (ix->entries[i].num < 0)
-            return;
-        if (ix->entries[i].hash == h && ix->entries[i].num == num)
-            break;
-    }
-    // Shift later members of the probe run back over the hole, so lookups that
-    // stop at the first empty entry still find them.
-    size_t hole = i;
-    for (size_t j = (i + 1) & mask; ix->entries[j].num >= 0; j = (j + 1) & mask) {
-        size_t home = (size_t)ix->entries[j].hash & mask;
-        if (((j - home) & mask) >= ((j - hole) & mask)) {
-            ix->entries[hole] = ix->entries[j];
-            hole = j;
-        }
-    }
-    ix->entries[hole].num = -1;
-    ix->used--;
-}
-
 void strindex_clear(STRINDEX *ix) {
-    if (ix->size > 1024) {
-        free(ix->entries);
-        ix->entries = nullptr;
-        ix->size = 0;
-    } else if (ix->size) {
+    if (ix->size)
         emptyall(ix->entries, ix->size);
-    }
     ix->used = 0;
 }
 

@@ -15,28 +15,29 @@ uint64_t strhash(const char *s, size_t len);
 inline unsigned char strupper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 inline unsigned char strlower(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-// Entries hold the hash and a table number; the caller's eq(num) says whether that
-// number's text is the one sought. Lookups return -1 when absent.
+// Entries hold the low 32 bits of the hash, which also place them, and a table
+// number; the caller's eq(num) says whether that number's text is the one sought.
+// Lookups return -1 when absent.
 template <class Eq>
 long strindex_find(const STRINDEX *ix, uint64_t h, Eq eq) {
     if (ix->size == 0)
         return -1;
+    uint32_t key = (uint32_t)h;
     size_t mask = (size_t)ix->size - 1;
-    for (size_t i = (size_t)h & mask;; i = (i + 1) & mask) {
+    for (size_t i = key & mask;; i = (i + 1) & mask) {
         const STRINDEX::ENTRY &e = ix->entries[i];
-        if (e.num < 0)
+        if (e.num == STRINDEX_EMPTY)
             return -1;
-        if (e.hash == h && eq(e.num))
-            return e.num;
+        if (e.hash == key && eq((long)e.num))
+            return (long)e.num;
     }
 }
 
-// Room for n entries at most half full; false when the table cannot grow.
+// Room for n entries, at most two thirds full; false when the table cannot grow or
+// n reaches the largest number an entry holds.
 bool strindex_reserve(STRINDEX *ix, long n);
 // Adds an entry; the caller has reserved room for it.
 void strindex_insert(STRINDEX *ix, uint64_t h, long num);
-// Removes the entry of that hash and number, if present.
-void strindex_remove(STRINDEX *ix, uint64_t h, long num);
 // Empties the index; a large table is given back to the heap.
 void strindex_clear(STRINDEX *ix);
 

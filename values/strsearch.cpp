@@ -96,36 +96,30 @@ static bool window(const STRING *s, long m, long *start, long *end) {
     return *end >= m && *start <= *end - m;
 }
 
-int stringsearch(const STRING *s, const STRING *pattern, long start, long end, ZVALUE *index) {
+// The first occurrence in the window, or with back the last one.
+static int search(const STRING *s, const STRING *pattern, long start, long end, ZVALUE *index,
+                  bool back) {
     long m = pattern->len;
     if (!window(s, m, &start, &end))
         return -1;
     long pos = start;
     if (m > 0) {
-        long r = findin<false>((const OCTET *)s->text + start, end - start,
-                               (const OCTET *)pattern->text, m);
+        const OCTET *t = (const OCTET *)s->text + start, *p = (const OCTET *)pattern->text;
+        long r = back ? findin<true>(t, end - start, p, m) : findin<false>(t, end - start, p, m);
         if (r < 0)
             return -1;
-        pos += r;
+        pos = back ? end - r - m : start + r;
     }
     itoz(pos, index);
     return 0;
 }
 
+int stringsearch(const STRING *s, const STRING *pattern, long start, long end, ZVALUE *index) {
+    return search(s, pattern, start, end, index, false);
+}
+
 int stringrsearch(const STRING *s, const STRING *pattern, long start, long end, ZVALUE *index) {
-    long m = pattern->len;
-    if (!window(s, m, &start, &end))
-        return -1;
-    long pos = start;
-    if (m > 0) {
-        long r = findin<true>((const OCTET *)s->text + start, end - start,
-                              (const OCTET *)pattern->text, m);
-        if (r < 0)
-            return -1;
-        pos = end - r - m;
-    }
-    itoz(pos, index);
-    return 0;
+    return search(s, pattern, start, end, index, true);
 }
 
 } // namespace velk
