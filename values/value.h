@@ -24,7 +24,7 @@ struct BLOCK;
 struct NBLOCK;
 
 typedef unsigned char OCTET;
-typedef long FILEID;
+typedef long FILEID;   // the file table's ids (host/files.h)
 
 // Type codes. ORDER V: typenames follows them.
 enum : int16_t {
@@ -342,10 +342,6 @@ extern BLOCK *(*seam_blk_copy)(BLOCK *b);
 extern int (*seam_blk_cmp)(BLOCK *b1, BLOCK *b2);
 extern void (*seam_blkprint)(BLOCK *b);
 extern void (*seam_nblkprint)(NBLOCK *nb);
-
-// Files.
-extern int (*seam_isopenid)(FILEID id);
-extern int (*seam_printfileid)(FILEID id, int flags);
 
 // Calls the user-defined function of that name (registering the name in the
 // function table when it is new) with argc address arguments designating args[0..].

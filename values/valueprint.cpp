@@ -2,6 +2,7 @@
 // and the source form that evaluates back to an equal value.
 #include "values/value.h"
 #include "values/str.h"
+#include "host/files.h"
 
 namespace velk {
 
@@ -82,7 +83,7 @@ void printvalue(VALUE *v, int flags) {
     case V_FILE:
         if (printhook("file_print", v))
             return;
-        seam_printfileid(v->v_file, flags);
+        printfileid(v->v_file, flags);
         return;
     case V_RAND_STATE:
         randprint(v->v_rand, flags);

@@ -2,6 +2,7 @@
 // matching ("accept") and ordering ("precedes").
 #include "values/value.h"
 #include "values/str.h"
+#include "host/files.h"
 #include "engine/engine.h"
 
 namespace velk {
@@ -60,7 +61,7 @@ int testvalue(VALUE *v) {
     case V_OBJECT:
         return objint(OBJ_TEST, v, nullptr) != 0;
     case V_FILE:
-        return seam_isopenid(v->v_file) != 0;
+        return isopenid(v->v_file) != 0;
     case V_OCTET_BLOCK: {
         BLKVIEW bv;
         seam_blkview(v->v_block, &bv);

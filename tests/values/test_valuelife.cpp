@@ -188,7 +188,7 @@ TEST(ValueLife, SeamsNameTheMissingRoutine) {
     f.type = V_FILE;
     EXPECT_EQ(fatal([&] { VALUE w = m; freevalue(&w); }), "matfree is not available");
     EXPECT_EQ(fatal([&] { VALUE w = vnull(); copyvalue(&h, &w); }), "hash_copy is not available");
-    EXPECT_EQ(fatal([&] { testvalue(&f); }), "isopenid is not available");
+    EXPECT_EQ(fatal([&] { testvalue(&m); }), "mattest is not available");
     EXPECT_EQ(fatal([&] { printed(&f, 0); }), "usercall is not available");
 }
 

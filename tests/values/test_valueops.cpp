@@ -29,7 +29,7 @@ VALUE sample(char t) {
     case 'S': return vstr("ab");
     case 'O': sampleoctet = 5; return voct(&sampleoctet);
     case 'E': return verr(20005);
-    case 'F': { VALUE v = vnull(); v.type = V_FILE; v.v_file = 3; return v; }
+    case 'F': { VALUE v = vnull(); v.type = V_FILE; v.v_file = 1; return v; }   // open
     }
     abort();
 }
@@ -113,7 +113,6 @@ std::vector<std::string> words(const char *s) {
 TEST(ValueOps, BinaryTypeTable) {
     ConfCopy cc;
     errmax = -1;
-    seam_isopenid = [](FILEID) { return 1; };
     for (const Binary &b : binaries) {
         for (int i = 0; i < 7; i++) {
             std::vector<std::string> want = words(b.grid[i]);

@@ -110,21 +110,17 @@ TEST(ValuePrint, HooksTakeOverAndFallBack) {
     VALUE ov = voct(&o);
     EXPECT_EQ(printed(&ov, 0), "<octet 3>");
 
-    static FILEID printedid;
-    seam_printfileid = [](FILEID id, int flags) {
-        printedid = id;
-        math_fmt("file flags %d", flags);
-        return 0;
-    };
+    // Without a hook the file table prints the file, in its long form when quoted.
     VALUE f = vnull();
     f.type = V_FILE;
     f.v_file = 12;
-    EXPECT_EQ(printed(&f, PRINT_QUOTED), "file flags 2");
-    EXPECT_EQ(printedid, 12);
+    EXPECT_EQ(printed(&f, PRINT_QUOTED), "FILE 12 closed");
+    f.v_file = 2;
+    EXPECT_EQ(printed(&f, 0), "\"(stderr)\"");
     s.functions["file_print"] = [](VALUE **, int) { math_str("hooked"); return vnull(); };
     EXPECT_EQ(printed(&f, 0), "hooked");
     EXPECT_EQ(s.calls, (std::vector<std::string>{"error_print", "octet_print", "file_print",
-                                                 "file_print"}));
+                                                 "file_print", "file_print"}));
     testing::internal::CaptureStdout();
     EXPECT_EQ(calluserprint("file_print", &f), 1);
     EXPECT_EQ(calluserprint("nothing", &f), 0);

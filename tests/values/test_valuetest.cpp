@@ -137,10 +137,9 @@ TEST(ValueTest, TruthByType) {
         if (c.v.type != V_ADDRESS)
             freevalue(&c.v);
     }
-    seam_isopenid = [](FILEID id) { return id == 7 ? 1 : 0; };
     VALUE f = vnull();
     f.type = V_FILE;
-    f.v_file = 7;
+    f.v_file = 2;   // standard error is open from the start
     EXPECT_EQ(testvalue(&f), 1);
     f.v_file = 8;
     EXPECT_EQ(testvalue(&f), 0);
