@@ -174,7 +174,7 @@ void usematrix(long dim, std::initializer_list<std::pair<long, long>> bounds) {
         i++;
     }
     for (long k = 0; k < matview.size; k++) {
-        char buf[8];
+        char buf[32];
         snprintf(buf, sizeof buf, "%ld/2", k + 1);
         mattable[k] = vnum(buf);
     }
