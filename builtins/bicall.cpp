@@ -137,7 +137,10 @@ static VALUE callnumeric(const BUILTINENTRY &b, int argc, VALUE **vals, NUMBER *
 VALUE callbuiltin(long index, int argcount, VALUE *stck) {
     if ((unsigned long)index >= (unsigned long)NBUILTINS)
         math_error("Bad built-in function index");
-    const BUILTINENTRY &b = builtintable[index];
+    return callbuiltinentry(builtintable[index], argcount, stck);
+}
+
+VALUE callbuiltinentry(const BUILTINENTRY &b, int argcount, VALUE *stck) {
     if (argcount < b.b_minargs)
         math_error("Too few arguments for builtin function \"%s\"", b.b_name);
     if (argcount > MAXBUILTINARGS || argcount > b.b_maxargs)

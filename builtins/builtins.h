@@ -86,6 +86,8 @@ extern const BUILTINENTRY builtintable[NBUILTINS + 1];
 // caller's. A bad index or count, and a non-rational argument of a numeric row,
 // are fatal.
 VALUE callbuiltin(long index, int argcount, VALUE *stck);
+// The same for a row that the caller gives instead of a row number.
+VALUE callbuiltinentry(const BUILTINENTRY &b, int argcount, VALUE *stck);
 
 // ---- look-ups and the compile-time check (builtins/bitable.cpp)
 long findbuiltin(const char *name);       // row number, or -1
