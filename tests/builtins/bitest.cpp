@@ -11,6 +11,11 @@ namespace velktest {
 
 using namespace velk;
 
+// Unbounded here, so that a fixture of another length conflicts with the header.
+const ROW rows[] = {
+#include "builtin_rows.inc"
+};
+
 VALUE vnull() {
     VALUE v{};
     v.type = V_NULL;

@@ -1,5 +1,6 @@
-// Helpers of the builtin tests: argument values, a stack of them that frees itself,
-// and the message of a fatal error raised by a callable.
+// Helpers of the builtin tests: the fixture of the table's rows, argument values, a
+// stack of them that frees itself, and the message of a fatal error raised by a
+// callable.
 #pragma once
 
 #include <functional>
@@ -11,6 +12,15 @@
 namespace velktest {
 
 using velk::VALUE;
+
+// One row of the fixture (builtin_rows.inc), in row order.
+struct ROW {
+    const char *name;
+    int min, max, flags, opcode;
+    char kind;   // V value, N numeric, O opcode only, B opcode and numeric handler
+    const char *desc;
+};
+extern const ROW rows[velk::NBUILTINS];
 
 VALUE vnull();
 VALUE vnum(const char *q);                 // a fresh rational from text such as "-3/4"

@@ -11,22 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "builtins/builtins.h"
+#include "bitest.h"
 
 using namespace velk;
+using velktest::ROW;
+using velktest::rows;
 
 namespace {
-
-struct ROW {
-    const char *name;
-    int min, max, flags, opcode;
-    char kind;
-    const char *desc;
-};
-
-const ROW rows[] = {
-#include "builtin_rows.inc"
-};
 
 // The listing's text for the first n rows, formatted here without printf.
 std::string expected(long n) {

@@ -11,24 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "builtins/builtins.h"
+#include "bitest.h"
 #include "engine/opcodes.h"
 #include "support/qcheck.h"
 
 using namespace velk;
+using velktest::ROW;
+using velktest::rows;
 
 namespace {
-
-struct ROW {
-    const char *name;
-    int min, max, flags, opcode;
-    char kind;
-    const char *desc;
-};
-
-const ROW rows[] = {
-#include "builtin_rows.inc"
-};
 
 char kindof(const BUILTINENTRY &b) {
     bool num = b.b_numfunc.form != HF_NONE, val = b.b_valfunc.form != HF_NONE;
@@ -42,7 +33,6 @@ char kindof(const BUILTINENTRY &b) {
 }
 
 TEST(BuiltinTable, RowsMatchTheFixtureInOrder) {
-    ASSERT_EQ(sizeof(rows) / sizeof(rows[0]), (size_t)NBUILTINS);
     for (long i = 0; i < NBUILTINS; i++) {
         const BUILTINENTRY &b = builtintable[i];
         const ROW &r = rows[i];
