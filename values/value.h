@@ -343,10 +343,4 @@ extern int (*seam_blk_cmp)(BLOCK *b1, BLOCK *b2);
 extern void (*seam_blkprint)(BLOCK *b);
 extern void (*seam_nblkprint)(NBLOCK *nb);
 
-// Calls the user-defined function of that name (registering the name in the
-// function table when it is new) with argc address arguments designating args[0..].
-// Returns 0, doing nothing else, when no such function is defined. Otherwise 1: the
-// function's result is moved into *result, or released when result is null.
-extern int (*seam_usercall)(const char *name, int argc, VALUE **args, VALUE *result);
-
 } // namespace velk

@@ -87,7 +87,5 @@ BLOCK *(*seam_blk_copy)(BLOCK *) = [](BLOCK *) -> BLOCK * { missing("blk_copy");
 int (*seam_blk_cmp)(BLOCK *, BLOCK *) = [](BLOCK *, BLOCK *) -> int { missing("blk_cmp"); };
 void (*seam_blkprint)(BLOCK *) = [](BLOCK *) -> void { missing("blkprint"); };
 void (*seam_nblkprint)(NBLOCK *) = [](NBLOCK *) -> void { missing("nblkprint"); };
-int (*seam_usercall)(const char *, int, VALUE **, VALUE *) =
-    [](const char *, int, VALUE **, VALUE *) -> int { missing("usercall"); };
 
 } // namespace velk

@@ -184,12 +184,9 @@ TEST(ValueLife, FailedDeepCopyLeavesTheDestinationNull) {
 
 TEST(ValueLife, SeamsNameTheMissingRoutine) {
     VALUE m = vtyped(V_MATRIX, &target), h = vtyped(V_HASH_STATE, &target);
-    VALUE f = vnull();
-    f.type = V_FILE;
     EXPECT_EQ(fatal([&] { VALUE w = m; freevalue(&w); }), "matfree is not available");
     EXPECT_EQ(fatal([&] { VALUE w = vnull(); copyvalue(&h, &w); }), "hash_copy is not available");
     EXPECT_EQ(fatal([&] { testvalue(&m); }), "mattest is not available");
-    EXPECT_EQ(fatal([&] { printed(&f, 0); }), "usercall is not available");
 }
 
 TEST(ValueLife, ProtectSetsAndClearsBits) {

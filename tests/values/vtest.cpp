@@ -264,21 +264,37 @@ static void tnestedlistsum(LIST *l, VALUE *acc) {
     }
 }
 
-// ---- the stand-in user functions
+// ---- the stand-in user functions: each is a function whose code is ARGVALUE and
+// RETURN, and the stand-in for ARGVALUE calls the test's function with the values
+// its arguments designate.
 
 static StandIns *current;
 
-static int tusercall(const char *name, int argc, VALUE **args, VALUE *result) {
-    current->calls.push_back(name);
-    auto it = current->functions.find(name);
-    if (it == current->functions.end())
-        return 0;
-    VALUE r = it->second(args, argc);
-    if (result)
-        *result = r;
-    else
-        freevalue(&r);
-    return 1;
+static void tuserop(int op, FUNCDEF *fp, OPCALL *c) {
+    if (op != OP_ARGVALUE)
+        math_error("Opcode %s has no stand-in", opcodetable[op].name);
+    std::vector<VALUE *> args;
+    for (long i = 0; i < c->argcount; i++)
+        args.push_back(c->args[i].type == V_ADDRESS ? c->args[i].v_addr : &c->args[i]);
+    VALUE r = current->functions.fns.at(fp->name)(args.data(), (int)c->argcount);
+    *pushentry() = r;
+}
+
+StandIns::Function &StandIns::Functions::operator[](const std::string &name) {
+    if (definedfuncindex(name.c_str()) < 0) {
+        startfunction(name.c_str(), 0);
+        emitop(OP_ARGVALUE);
+        emitop(OP_RETURN);
+        finishfunction();
+    }
+    return fns[name];
+}
+
+std::vector<std::string> StandIns::registered() const {
+    std::vector<std::string> names;
+    for (long i = firstname + 1; *funcnameat(i) != '\0'; i++)
+        names.push_back(funcnameat(i));
+    return names;
 }
 
 struct SAVED {
@@ -289,13 +305,13 @@ struct SAVED {
     int (*listcmp)(LIST *, LIST *);
     void (*listprint)(LIST *, long);
     void (*nestedlistsum)(LIST *, VALUE *);
-    int (*usercall)(const char *, int, VALUE **, VALUE *);
+    void (*opcode)(int, FUNCDEF *, OPCALL *);
 };
 static SAVED saved;
 
 StandIns::StandIns() {
     saved = SAVED{seam_listview, seam_listnext, seam_listfree, seam_listcopy,
-                  seam_listcmp, seam_listprint, seam_nestedlistsum, seam_usercall};
+                  seam_listcmp, seam_listprint, seam_nestedlistsum, seam_opcode};
     seam_listview = tlistview;
     seam_listnext = tlistnext;
     seam_listfree = tlistfree;
@@ -303,8 +319,9 @@ StandIns::StandIns() {
     seam_listcmp = tlistcmp;
     seam_listprint = tlistprint;
     seam_nestedlistsum = tnestedlistsum;
-    seam_usercall = tusercall;
+    seam_opcode = tuserop;
     current = this;
+    firstname = funcindex("<stand-ins>");
 }
 
 StandIns::~StandIns() {
@@ -315,7 +332,7 @@ StandIns::~StandIns() {
     seam_listcmp = saved.listcmp;
     seam_listprint = saved.listprint;
     seam_nestedlistsum = saved.nestedlistsum;
-    seam_usercall = saved.usercall;
+    seam_opcode = saved.opcode;
     current = nullptr;
 }
 

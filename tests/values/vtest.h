@@ -54,17 +54,24 @@ extern long tlistfrees;     // stand-in lists released so far
 // copy or release it interrupted. Values holding lists must be freed first.
 void tlistsweep();
 
-// Installs the stand-ins for the list seams, a user-function table and an
+// Installs the stand-ins for the list seams, a way to define user functions and an
 // object routine for the scope, and restores the default seams after it.
 struct StandIns {
-    // User-defined functions by name; absent names are "not defined". Each is
-    // called with the designated argument values and returns its result.
-    std::map<std::string, std::function<VALUE(VALUE **args, int argc)>> functions;
-    std::vector<std::string> calls;   // names looked up, in order
+    // User-defined functions by name: assigning one defines a function of that
+    // name in the engine's function table, which runs it with the designated
+    // argument values and returns its result.
+    typedef std::function<VALUE(VALUE **args, int argc)> Function;
+    struct Functions {
+        std::map<std::string, Function> fns;
+        Function &operator[](const std::string &name);
+    } functions;
     StandIns();
     ~StandIns();
     StandIns(const StandIns &) = delete;
     StandIns &operator=(const StandIns &) = delete;
+    // Names the function table learned since the stand-ins were installed, in order.
+    std::vector<std::string> registered() const;
+    long firstname;
 };
 
 } // namespace velktest

@@ -1,0 +1,250 @@
+// Global and static variables: the 37-bucket table whose order the listings follow,
+// the file and function scope levels, and the statics retired when their scope
+// ends. Records are never moved or freed, since compiled code points at them.
+// Lookups go through the global name list instead of the buckets: each name's
+// records are chained newest first, as a bucket holds them.
+#include "engine/engine.h"
+#include "values/str.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace velk {
+
+int32_t filescope = 1;
+int32_t funcscope = 0;
+
+static GLOBALSYM *globalhash[GLOBALHASHSIZE];
+static STRLIST globalnames;     // name -> number of the name
+static GLOBALSYM **namehead;    // number -> newest visible record of that name
+static long nameheadmax;
+
+// Visible statics in creation order (null where one was retired by name). Each is
+// made at the levels then current, and leaving a level retires every static above
+// it, so their levels never decrease along the array: those above the current
+// levels are always a tail.
+static GLOBALSYM **livestatics;
+static long livecount;
+static long livemax;
+
+static GLOBALSYM **retired;
+static long retiredcount;
+static long retiredmax;
+
+static unsigned bucketof(const char *name, size_t len) {
+    uint32_t h = (uint32_t)len * 157u + (uint32_t)(unsigned char)name[0] * 123u +
+                 (uint32_t)(unsigned char)name[len - 1] * 135u;
+    return h % GLOBALHASHSIZE;
+}
+
+void initglobals(void) {
+    for (GLOBALSYM *&b : globalhash)
+        b = nullptr;
+    initstr(&globalnames);
+    livecount = 0;
+    filescope = 1;
+    funcscope = 0;
+}
+
+static bool grow(GLOBALSYM ***arr, long *max, long need) {
+    if (need <= *max)
+        return true;
+    long n = *max ? 2 * *max : 64;
+    while (n < need)
+        n *= 2;
+    GLOBALSYM **p = (GLOBALSYM **)realloc(*arr, sizeof(GLOBALSYM *) * (size_t)n);
+    if (p == nullptr)
+        return false;
+    *arr = p;
+    *max = n;
+    return true;
+}
+
+GLOBALSYM *addglobal(const char *name, int isstatic) {
+    if (name == nullptr || *name == '\0')
+        return nullptr;
+    int16_t fs = isstatic ? (int16_t)filescope : 0;
+    int16_t fn = isstatic ? (int16_t)funcscope : 0;
+    long id = findstr(&globalnames, name);
+    if (id >= 0) {
+        for (GLOBALSYM *sp = namehead[id]; sp != nullptr; sp = sp->samename)
+            if (sp->filescope == fs && sp->funcscope == fn)
+                return sp;
+    } else {
+        if (!grow(&namehead, &nameheadmax, globalnames.count + 1) ||
+            addstr(&globalnames, name) == nullptr)
+            return nullptr;
+        id = globalnames.count - 1;
+        namehead[id] = nullptr;
+    }
+    if (isstatic && !grow(&livestatics, &livemax, livecount + 1))
+        return nullptr;
+    GLOBALSYM *sp = (GLOBALSYM *)malloc(sizeof(GLOBALSYM));
+    if (sp == nullptr)
+        return nullptr;
+    size_t len = strlen(name);
+    sp->len = len;
+    sp->filescope = fs;
+    sp->funcscope = fn;
+    sp->name = addliteral(name);
+    sp->value.type = V_RATIONAL;
+    sp->value.subtype = 0;
+    sp->value.v_num = qretain(&_qzero_);
+    GLOBALSYM **bucket = &globalhash[bucketof(name, len)];
+    sp->next = *bucket;
+    *bucket = sp;
+    sp->samename = namehead[id];
+    namehead[id] = sp;
+    sp->livepos = -1;
+    if (isstatic) {
+        sp->livepos = livecount;
+        livestatics[livecount++] = sp;
+    }
+    return sp;
+}
+
+// The innermost of the name's records: a later one replaces the candidate when
+// the candidate's file or function level is lower.
+GLOBALSYM *findglobal(const char *name) {
+    long id = findstr(&globalnames, name);
+    if (id < 0)
+        return nullptr;
+    GLOBALSYM *best = nullptr;
+    for (GLOBALSYM *sp = namehead[id]; sp != nullptr; sp = sp->samename)
+        if (best == nullptr || best->filescope < sp->filescope || best->funcscope < sp->funcscope)
+            best = sp;
+    return best;
+}
+
+const char *globalname(const GLOBALSYM *sp) {
+    return sp != nullptr ? sp->name : "";
+}
+
+// ---- retiring statics
+
+static void ensureretired(long n) {
+    if (!grow(&retired, &retiredmax, retiredcount + n))
+        math_error("Cannot allocate static-variable table");
+}
+
+// Takes sp out of its bucket and its name's chain into the retired table, which
+// has room for it.
+static void retire(GLOBALSYM *sp) {
+    GLOBALSYM **pp = &globalhash[bucketof(sp->name, sp->len)];
+    while (*pp != sp)
+        pp = &(*pp)->next;
+    *pp = sp->next;
+    sp->next = nullptr;
+    long id = findstr(&globalnames, sp->name);
+    pp = &namehead[id];
+    while (*pp != sp)
+        pp = &(*pp)->samename;
+    *pp = sp->samename;
+    sp->samename = nullptr;
+    if (sp->livepos >= 0)
+        livestatics[sp->livepos] = nullptr;
+    sp->livepos = -1;
+    retired[retiredcount++] = sp;
+}
+
+static bool abovescope(const GLOBALSYM *sp) {
+    return sp->filescope > filescope || (sp->filescope == filescope && sp->funcscope > funcscope);
+}
+
+void retirestatics(void) {
+    long end = livecount, start = end;
+    while (start > 0 && (livestatics[start - 1] == nullptr || abovescope(livestatics[start - 1])))
+        start--;
+    ensureretired(end - start);
+    // In the order a walk of the buckets from the last would meet them: by bucket
+    // from 36 down, and newest first within one.
+    for (int b = GLOBALHASHSIZE - 1; b >= 0; b--) {
+        for (long i = end - 1; i >= start; i--) {
+            GLOBALSYM *sp = livestatics[i];
+            if (sp != nullptr && bucketof(sp->name, sp->len) == (unsigned)b)
+                retire(sp);
+        }
+    }
+    livecount = start;
+}
+
+void retirestaticname(const char *name, int all) {
+    long id = findstr(&globalnames, name);
+    if (id < 0)
+        return;
+    for (;;) {
+        GLOBALSYM *sp = namehead[id];
+        while (sp != nullptr &&
+               (sp->filescope == 0 ||
+                (!all && (sp->filescope != filescope || sp->funcscope != funcscope))))
+            sp = sp->samename;
+        if (sp == nullptr)
+            return;
+        ensureretired(1);
+        retire(sp);
+    }
+}
+
+void resetscopelevels(void) {
+    filescope = 1;
+    funcscope = 0;
+    retirestatics();
+}
+
+void pushfilescope(void) {
+    filescope++;
+    funcscope = 0;
+}
+
+void popfilescope(void) {
+    if (filescope > 1)
+        filescope--;
+    funcscope = 0;
+    retirestatics();
+}
+
+void pushfuncscope(void) {
+    funcscope++;
+}
+
+void popfuncscope(void) {
+    if (funcscope > 0)
+        funcscope--;
+    retirestatics();
+}
+
+// ---- whole-table walks
+
+void freeallglobals(void) {
+    for (GLOBALSYM *b : globalhash)
+        for (GLOBALSYM *sp = b; sp != nullptr; sp = sp->next)
+            freevalue(&sp->value);
+}
+
+void freeallstatics(void) {
+    for (long i = 0; i < retiredcount; i++)
+        freevalue(&retired[i]->value);
+}
+
+int classifysymbol(const char *name) {
+    if (lookupparam(name) >= 0)
+        return SYMKIND_PARAM;
+    if (lookuplocal(name) >= 0)
+        return SYMKIND_LOCAL;
+    GLOBALSYM *sp = findglobal(name);
+    if (sp == nullptr)
+        return SYMKIND_NONE;
+    return sp->filescope != 0 ? SYMKIND_STATIC : SYMKIND_GLOBAL;
+}
+
+// For the listings: every record in listing order, and the retired statics.
+GLOBALSYM *const *globalbuckets(void) {
+    return globalhash;
+}
+
+long retiredstatics(GLOBALSYM *const **list) {
+    *list = retired;
+    return retiredcount;
+}
+
+} // namespace velk
