@@ -51,11 +51,13 @@ static void indexinsert(uint32_t h, long slot) {
     cindexused++;
 }
 
+// At most four fifths full: runs stay short enough, and a large table stays small
+// enough for the cache.
 static void indexreserve(long n) {
-    if (2 * n <= cindexsize)
+    if (5 * n <= 4 * cindexsize)
         return;
     long size = cindexsize ? cindexsize : 1024;
-    while (2 * n > size)
+    while (5 * n > 4 * size)
         size *= 2;
     CONSTENTRY *t = (CONSTENTRY *)malloc(sizeof(CONSTENTRY) * (size_t)size);
     if (t == nullptr)
@@ -110,6 +112,7 @@ static void indexremove(long i) {
 static long *freeheap;
 static long freecount;
 static long freemax;
+static long freebelow;   // free slots below constcount; none: every heap entry is stale
 
 static void pushfree(long slot) {
     if (freecount == freemax) {
@@ -149,6 +152,8 @@ static long popfree() {
 
 // The lowest free slot below constcount, or -1.
 static long lowestfree() {
+    if (freebelow == 0)
+        freecount = 0;
     while (freecount > 0) {
         long s = freeheap[0];
         if (s < constcount && consttable[s] == nullptr)
@@ -168,6 +173,7 @@ static void constreleased(NUMBER *q) {
     long slot = cindex[i].slot;
     indexremove(i);
     consttable[slot] = nullptr;
+    freebelow++;
     pushfree(slot);
 }
 
@@ -212,10 +218,12 @@ long addqconstant(NUMBER *q) {
         slot = constcount;
     }
     indexreserve(cindexused + 1);
-    if (slot == constcount)
+    if (slot == constcount) {
         constcount++;
-    else
+    } else {
         popfree();
+        freebelow--;
+    }
     consttable[slot] = q;
     // Rationals that are never freed need no word when released.
     if (!qisstatic(q))
@@ -249,8 +257,10 @@ void freeconst(long index) {
 }
 
 void trimconstants(void) {
-    while (constcount > 0 && consttable[constcount - 1] == nullptr)
+    while (constcount > 0 && consttable[constcount - 1] == nullptr) {
         constcount--;
+        freebelow--;
+    }
 }
 
 void showconstants(void) {

@@ -16,8 +16,17 @@ int32_t funcscope = 0;
 
 static GLOBALSYM *globalhash[GLOBALHASHSIZE];
 static STRLIST globalnames;     // name -> number of the name
-static GLOBALSYM **namehead;    // number -> newest visible record of that name
-static long nameheadmax;
+// By number of the name: the newest visible record of that name, and the name's
+// text, which every record of the name shares and which never moves.
+struct NAMEREC {
+    GLOBALSYM *head;
+    const char *text;
+};
+static NAMEREC *names;
+static long namesmax;
+static char *textchunk;
+static long textavail;
+constexpr long TEXTCHUNK = 16384;
 
 // Visible statics in creation order (null where one was retired by name). Each is
 // made at the levels then current, and leaving a level retires every static above
@@ -46,13 +55,14 @@ void initglobals(void) {
     funcscope = 0;
 }
 
-static bool grow(GLOBALSYM ***arr, long *max, long need) {
+template <typename T>
+static bool grow(T **arr, long *max, long need) {
     if (need <= *max)
         return true;
     long n = *max ? 2 * *max : 64;
     while (n < need)
         n *= 2;
-    GLOBALSYM **p = (GLOBALSYM **)realloc(*arr, sizeof(GLOBALSYM *) * (size_t)n);
+    T *p = (T *)realloc(*arr, sizeof(T) * (size_t)n);
     if (p == nullptr)
         return false;
     *arr = p;
@@ -60,41 +70,60 @@ static bool grow(GLOBALSYM ***arr, long *max, long need) {
     return true;
 }
 
+// A copy of the name that stays put; null when it cannot be made.
+static const char *keeptext(const char *name, size_t len) {
+    if ((long)len >= TEXTCHUNK / 4)
+        return strdup(name);
+    if (textavail <= (long)len) {
+        char *c = (char *)malloc(TEXTCHUNK);
+        if (c == nullptr)
+            return nullptr;
+        textchunk = c;
+        textavail = TEXTCHUNK;
+    }
+    char *t = textchunk;
+    memcpy(t, name, len + 1);
+    textchunk += len + 1;
+    textavail -= (long)len + 1;
+    return t;
+}
+
 GLOBALSYM *addglobal(const char *name, int isstatic) {
     if (name == nullptr || *name == '\0')
         return nullptr;
     int16_t fs = isstatic ? (int16_t)filescope : 0;
     int16_t fn = isstatic ? (int16_t)funcscope : 0;
+    size_t len = strlen(name);
     long id = findstr(&globalnames, name);
     if (id >= 0) {
-        for (GLOBALSYM *sp = namehead[id]; sp != nullptr; sp = sp->samename)
+        for (GLOBALSYM *sp = names[id].head; sp != nullptr; sp = sp->samename)
             if (sp->filescope == fs && sp->funcscope == fn)
                 return sp;
     } else {
-        if (!grow(&namehead, &nameheadmax, globalnames.count + 1) ||
-            addstr(&globalnames, name) == nullptr)
+        const char *text;
+        if (!grow(&names, &namesmax, globalnames.count + 1) ||
+            (text = keeptext(name, len)) == nullptr || addstr(&globalnames, name) == nullptr)
             return nullptr;
         id = globalnames.count - 1;
-        namehead[id] = nullptr;
+        names[id] = NAMEREC{nullptr, text};
     }
     if (isstatic && !grow(&livestatics, &livemax, livecount + 1))
         return nullptr;
     GLOBALSYM *sp = (GLOBALSYM *)malloc(sizeof(GLOBALSYM));
     if (sp == nullptr)
         return nullptr;
-    size_t len = strlen(name);
     sp->len = len;
     sp->filescope = fs;
     sp->funcscope = fn;
-    sp->name = addliteral(name);
+    sp->name = names[id].text;
     sp->value.type = V_RATIONAL;
     sp->value.subtype = 0;
     sp->value.v_num = qretain(&_qzero_);
     GLOBALSYM **bucket = &globalhash[bucketof(name, len)];
     sp->next = *bucket;
     *bucket = sp;
-    sp->samename = namehead[id];
-    namehead[id] = sp;
+    sp->samename = names[id].head;
+    names[id].head = sp;
     sp->livepos = -1;
     if (isstatic) {
         sp->livepos = livecount;
@@ -110,7 +139,7 @@ GLOBALSYM *findglobal(const char *name) {
     if (id < 0)
         return nullptr;
     GLOBALSYM *best = nullptr;
-    for (GLOBALSYM *sp = namehead[id]; sp != nullptr; sp = sp->samename)
+    for (GLOBALSYM *sp = names[id].head; sp != nullptr; sp = sp->samename)
         if (best == nullptr || best->filescope < sp->filescope || best->funcscope < sp->funcscope)
             best = sp;
     return best;
@@ -136,7 +165,7 @@ static void retire(GLOBALSYM *sp) {
     *pp = sp->next;
     sp->next = nullptr;
     long id = findstr(&globalnames, sp->name);
-    pp = &namehead[id];
+    pp = &names[id].head;
     while (*pp != sp)
         pp = &(*pp)->samename;
     *pp = sp->samename;
@@ -173,7 +202,7 @@ void retirestaticname(const char *name, int all) {
     if (id < 0)
         return;
     for (;;) {
-        GLOBALSYM *sp = namehead[id];
+        GLOBALSYM *sp = names[id].head;
         while (sp != nullptr &&
                (sp->filescope == 0 ||
                 (!all && (sp->filescope != filescope || sp->funcscope != funcscope))))
