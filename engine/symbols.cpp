@@ -1,7 +1,7 @@
 // Global and static variables: the 37-bucket table whose order the listings follow,
 // the file and function scope levels, and the statics retired when their scope
 // ends. Records are never moved or freed, since compiled code points at them.
-// Lookups go through the global name list instead of the buckets: each name's
+// Lookups go through an index of the names instead of the buckets: each name's
 // records are chained newest first, as a bucket holds them.
 #include "engine/engine.h"
 #include "values/str.h"
@@ -15,15 +15,23 @@ int32_t filescope = 1;
 int32_t funcscope = 0;
 
 static GLOBALSYM *globalhash[GLOBALHASHSIZE];
-static STRLIST globalnames;     // name -> number of the name
-// By number of the name: the newest visible record of that name, and the name's
-// text, which every record of the name shares and which never moves.
+
+// The names, numbered in the order first seen: the newest visible record of the
+// name and its text, which every record of the name shares and which never moves.
 struct NAMEREC {
     GLOBALSYM *head;
     const char *text;
 };
 static NAMEREC *names;
+static long namecount;
 static long namesmax;
+// Index from a name to its number, open addressing; id 0 marks an empty entry.
+struct NAMESLOT {
+    uint32_t hash;
+    uint32_t id;   // number + 1
+};
+static NAMESLOT *nameindex;
+static long nameindexsize;   // a power of two
 static char *textchunk;
 static long textavail;
 constexpr long TEXTCHUNK = 16384;
@@ -49,7 +57,9 @@ static unsigned bucketof(const char *name, size_t len) {
 void initglobals(void) {
     for (GLOBALSYM *&b : globalhash)
         b = nullptr;
-    initstr(&globalnames);
+    namecount = 0;
+    for (long i = 0; i < nameindexsize; i++)
+        nameindex[i].id = 0;
     livecount = 0;
     filescope = 1;
     funcscope = 0;
@@ -88,24 +98,72 @@ static const char *keeptext(const char *name, size_t len) {
     return t;
 }
 
+static uint32_t namehash(const char *name, size_t len) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t i = 0; i < len; i++)
+        h = (h ^ (unsigned char)name[i]) * 0x100000001b3ULL;
+    return (uint32_t)(h ^ (h >> 32));
+}
+
+// The name's number, or -1.
+static long findname(const char *name, uint32_t h) {
+    if (nameindexsize == 0)
+        return -1;
+    size_t mask = (size_t)nameindexsize - 1;
+    for (size_t i = h & mask; nameindex[i].id != 0; i = (i + 1) & mask)
+        if (nameindex[i].hash == h && strcmp(names[nameindex[i].id - 1].text, name) == 0)
+            return (long)nameindex[i].id - 1;
+    return -1;
+}
+
+static void indexname(uint32_t h, long id) {
+    size_t mask = (size_t)nameindexsize - 1;
+    size_t i = h & mask;
+    while (nameindex[i].id != 0)
+        i = (i + 1) & mask;
+    nameindex[i] = NAMESLOT{h, (uint32_t)id + 1};
+}
+
+// A new name's number, or -1 when there is no room for it. The index is at most
+// four fifths full.
+static long addname(const char *name, size_t len, uint32_t h) {
+    if (5 * (namecount + 1) > 4 * nameindexsize) {
+        long size = nameindexsize ? 2 * nameindexsize : 1024;
+        NAMESLOT *t = (NAMESLOT *)calloc((size_t)size, sizeof(NAMESLOT));
+        if (t == nullptr)
+            return -1;
+        free(nameindex);
+        nameindex = t;
+        nameindexsize = size;
+        for (long i = 0; i < namecount; i++)
+            indexname(namehash(names[i].text, strlen(names[i].text)), i);
+    }
+    const char *text;
+    if (!grow(&names, &namesmax, namecount + 1) || (text = keeptext(name, len)) == nullptr)
+        return -1;
+    names[namecount] = NAMEREC{nullptr, text};
+    indexname(h, namecount);
+    return namecount++;
+}
+
+static long nameid(const char *name) {
+    return findname(name, namehash(name, strlen(name)));
+}
+
 GLOBALSYM *addglobal(const char *name, int isstatic) {
     if (name == nullptr || *name == '\0')
         return nullptr;
     int16_t fs = isstatic ? (int16_t)filescope : 0;
     int16_t fn = isstatic ? (int16_t)funcscope : 0;
     size_t len = strlen(name);
-    long id = findstr(&globalnames, name);
+    uint32_t h = namehash(name, len);
+    long id = findname(name, h);
     if (id >= 0) {
         for (GLOBALSYM *sp = names[id].head; sp != nullptr; sp = sp->samename)
             if (sp->filescope == fs && sp->funcscope == fn)
                 return sp;
-    } else {
-        const char *text;
-        if (!grow(&names, &namesmax, globalnames.count + 1) ||
-            (text = keeptext(name, len)) == nullptr || addstr(&globalnames, name) == nullptr)
-            return nullptr;
-        id = globalnames.count - 1;
-        names[id] = NAMEREC{nullptr, text};
+    } else if ((id = addname(name, len, h)) < 0) {
+        return nullptr;
     }
     if (isstatic && !grow(&livestatics, &livemax, livecount + 1))
         return nullptr;
@@ -135,7 +193,7 @@ GLOBALSYM *addglobal(const char *name, int isstatic) {
 // The innermost of the name's records: a later one replaces the candidate when
 // the candidate's file or function level is lower.
 GLOBALSYM *findglobal(const char *name) {
-    long id = findstr(&globalnames, name);
+    long id = nameid(name);
     if (id < 0)
         return nullptr;
     GLOBALSYM *best = nullptr;
@@ -164,8 +222,7 @@ static void retire(GLOBALSYM *sp) {
         pp = &(*pp)->next;
     *pp = sp->next;
     sp->next = nullptr;
-    long id = findstr(&globalnames, sp->name);
-    pp = &names[id].head;
+    pp = &names[nameid(sp->name)].head;
     while (*pp != sp)
         pp = &(*pp)->samename;
     *pp = sp->samename;
@@ -198,7 +255,7 @@ void retirestatics(void) {
 }
 
 void retirestaticname(const char *name, int all) {
-    long id = findstr(&globalnames, name);
+    long id = nameid(name);
     if (id < 0)
         return;
     for (;;) {
