@@ -16,7 +16,8 @@ long printopcode(const int64_t *pc) {
         return 1;
     }
     printf("%s", opcodetable[op].name);
-    long n1 = (long)pc[1];
+    // Read only by opcodes that have an operand: a one-word opcode may end the code.
+    auto operand = [pc] { return (long)pc[1]; };
     switch (op) {
     case OP_LOCALADDR:
     case OP_LOCALVALUE:
@@ -24,9 +25,9 @@ long printopcode(const int64_t *pc) {
     case OP_PARAMVALUE:
         if (dumpnames) {
             bool local = op == OP_LOCALADDR || op == OP_LOCALVALUE;
-            printf(" %s\n", local ? localnameat(n1) : paramnameat(n1));
+            printf(" %s\n", local ? localnameat(operand()) : paramnameat(operand()));
         } else {
-            printf(" %ld\n", n1);
+            printf(" %ld\n", operand());
         }
         return 2;
     case OP_GLOBALADDR:
@@ -40,11 +41,11 @@ long printopcode(const int64_t *pc) {
     }
     case OP_NUMBER:
     case OP_IMAGINARY:
-        qprintf(" %r", constvalue(n1));
+        qprintf(" %r", constvalue(operand()));
         printf("\n");
         return 2;
     case OP_INDEXADDR:
-        printf(" %ld %ld\n", n1, (long)pc[2]);
+        printf(" %ld %ld\n", operand(), (long)pc[2]);
         return 3;
     case OP_JUMPZ:
     case OP_JUMPNZ:
@@ -60,33 +61,33 @@ long printopcode(const int64_t *pc) {
     case OP_ELEMINIT:
     case OP_SHOW:
     case OP_JUMPNN:
-        printf(" %ld\n", n1);
+        printf(" %ld\n", operand());
         return 2;
     case OP_USERCALL:
-        printf(" %s with %ld args\n", funcnameat(n1), (long)pc[2]);
+        printf(" %s with %ld args\n", funcnameat(operand()), (long)pc[2]);
         return 3;
     case OP_CALL:
-        printf(" %s with %ld args\n", nameofbuiltin(n1), (long)pc[2]);
+        printf(" %s with %ld args\n", nameofbuiltin(operand()), (long)pc[2]);
         return 3;
     case OP_DEBUG:
-        printf(" line %ld\n", n1);
+        printf(" line %ld\n", operand());
         return 2;
     case OP_PRINTSTR:
     case OP_STRING: {
-        STRING *s = findstring(n1);
+        STRING *s = findstring(operand());
         printf(" \"%s\"\n", s != nullptr ? s->text : "");
         return 2;
     }
     case OP_QUIT:
     case OP_ABORT:
-        if (n1 >= 0) {
-            STRING *s = findstring(n1);
+        if (operand() >= 0) {
+            STRING *s = findstring(operand());
             printf(" \"%s\"", s != nullptr ? s->text : "");
         }
         printf("\n");
         return 2;
     case OP_OBJCREATE:
-        printf(" %s\n", seam_objtypename(n1));
+        printf(" %s\n", seam_objtypename(operand()));
         return 2;
     default:
         printf("\n");
