@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "builtins/custom/custom.h"
 #include "host/host.h"
 #include "hostfiles.h"
+#include "values/str.h"
 
 using namespace velk;
 using velktest::ChildResult;
@@ -210,6 +212,28 @@ TEST_F(Help, StandardInputIsNotFlushed) {
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "general help\n");
+}
+
+// The custom function help shows topics under "custhelp/" of either directory.
+TEST_F(Help, CustomTopics) {
+    ASSERT_EQ(mkdir((custdir + "/custhelp").c_str(), 0700), 0);
+    write_file(custdir + "/custhelp/help", "custom functions\n");
+    write_file(custdir + "/custhelp/argv", "about argv\n");
+    ChildResult r = velktest::run_child([&] {
+        velkhelpdir = helpdir.c_str();
+        velkcustomhelpdir = custdir.c_str();
+        pager = "";
+        VALUE arg{};
+        arg.type = V_STRING;
+        arg.v_str = makenewstring("argv");
+        VALUE *args[] = {&arg};
+        VALUE v = callcustom("help", 1, args);
+        customhelp(nullptr);
+        freevalue(&arg);
+        return v.type == V_NULL ? 0 : 1;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "about argv\ncustom functions\n");
 }
 
 } // namespace
