@@ -1,8 +1,9 @@
 // pmodm127: 2^(2^127 - 1) modulo a positive integer, by repeated squaring with a
 // Barrett reduction whose reciprocal is cached here, apart from the modular
-// arithmetic's own cache. The squarings run on the integer layer's 64-bit limb
-// kernels, as its own modular powers do.
+// arithmetic's own cache. The squarings run on the integer layer's kernels, as
+// its own modular powers do.
 #include "builtins/custom/custom.h"
+#include "integer/zkernel.h"
 #include "integer/zwide.h"
 
 #include <cstdlib>
@@ -22,23 +23,6 @@ static LIMB *pmodm127_mu = nullptr;
 // 2^255, never written.
 static HALF p255digits[8] = {0, 0, 0, 0, 0, 0, 0, 0x80000000};
 static const ZVALUE p255 = {p255digits, 8, 0};
-
-// a -= b over la digits, b shorter or as long and taken as 0 beyond lb; the
-// borrow out of the top digit is dropped, so the result is taken modulo B^la.
-static void subdigits(HALF *a, LEN la, const HALF *b, LEN lb) {
-    FULL borrow = 0;
-    for (LEN i = 0; i < la; i++) {
-        FULL d = FULL(a[i]) - (i < lb ? b[i] : 0) - borrow;
-        a[i] = HALF(d);
-        borrow = d >> 63;
-    }
-}
-
-static LEN normlen(const HALF *a, LEN len) {
-    while (len > 1 && a[len - 1] == 0)
-        len--;
-    return len;
-}
 
 // Like the modular arithmetic's Barrett reduction, on pmodm127's cache; a value
 // below the modulus is left alone, and one of more than twice the modulus's
@@ -69,7 +53,7 @@ void zmod5_or_zmod(ZVALUE *zp) {
     // its low digits are enough. Both factors are views into z and inv.
     LEN drop = 2 * L - n;
     ZVALUE top = {z.digits + (L - 1), n - L + 1, 0};
-    ZVALUE invtop = {inv.digits + drop, normlen(inv.digits + drop, inv.len - drop), 0};
+    ZVALUE invtop = {inv.digits + drop, zk_normlen(inv.digits + drop, inv.len - drop), 0};
     ZVALUE prod, qm;
     zmul(top, invtop, &prod);
     LEN cut = n - L + 1;
@@ -77,9 +61,9 @@ void zmod5_or_zmod(ZVALUE *zp) {
     if (prod.len > cut) {
         ZVALUE q = {prod.digits + cut, prod.len - cut, 0};
         zmul(q, m, &qm);
-        subdigits(z.digits, w, qm.digits, qm.len < w ? qm.len : w);
+        zk_sub(z.digits, z.digits, w, qm.digits, qm.len < w ? qm.len : w);
         zrelease(qm);
-        z.len = normlen(z.digits, w);
+        z.len = zk_normlen(z.digits, w);
     }
     zrelease(prod);
     for (int subs = 0; zrel(z, m) >= 0; subs++) {
@@ -87,8 +71,8 @@ void zmod5_or_zmod(ZVALUE *zp) {
             *zp = z;
             math_error("Too many subtractions in zmod5_or_zmod");
         }
-        subdigits(z.digits, z.len, m.digits, m.len);
-        z.len = normlen(z.digits, z.len);
+        zk_sub(z.digits, z.digits, z.len, m.digits, m.len);
+        z.len = zk_normlen(z.digits, z.len);
     }
     *zp = z;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -45,11 +46,13 @@ VALUE vstr(const char *text, long len) {
     return v;
 }
 
+// The pointer array is plain: a fatal error leaves this frame by longjmp.
 VALUE call(const char *name, std::vector<VALUE> &args) {
-    std::vector<VALUE *> ptrs;
-    for (VALUE &a : args)
-        ptrs.push_back(&a);
-    return callcustom(name, int(args.size()), ptrs.data());
+    VALUE *ptrs[128];
+    size_t n = std::min(args.size(), sizeof(ptrs) / sizeof(ptrs[0]));
+    for (size_t i = 0; i < n; i++)
+        ptrs[i] = &args[i];
+    return callcustom(name, int(n), ptrs);
 }
 
 std::string out_of(const std::function<void()> &fn) {

@@ -381,6 +381,7 @@ TEST(LineEditor, EditFunctions) {
         {"backward-history to a line too long", {"toolong"}, "^P^J", "\n", "> \a\n", 6},
         {"goto-line to a line too long", {"toolong"}, "1^G^J", "1\n", "> 1\a\n", 6},
         {"reverse-search to a line too long", {"toolong"}, "t^R^J", "t\n", "> t\a\n", 6},
+        {"a buffer of two holds only the newline", {}, "a^V^A^J", "\n", "> \a\a\n", 2},
         {"ignore-char", {}, "a^Ib^J", "ab\n", "> ab\n"},
         {"flush-input", {}, "abc^B^Ud^J", "d\n", "> abc\bc" + erase(3) + "d\n"},
         {"an unbound key after escape is dropped", {}, "a^[zb^J", "ab\n", "> ab\n"},
@@ -465,6 +466,13 @@ TEST(LineEditor, EndOfInput) {
     Outcome o = run(s);
     EXPECT_EQ(o.lines, std::vector<std::string>{""});
     EXPECT_EQ(o.status, NORMAL_END);
+
+    // A buffer with no room for a line gives none, without reading a key.
+    s = Session();
+    s.bufsize = 1;
+    o = run(s);
+    EXPECT_EQ(o.lines, std::vector<std::string>{""});
+    EXPECT_EQ(o.screen, "> ");
 }
 
 // Without a binding file, or without a terminal, lines are read plainly: whole
