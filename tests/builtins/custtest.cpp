@@ -9,15 +9,12 @@
 #include <unistd.h>
 
 #include "rational/qmath.h"
-#include "support/catch.h"
 #include "support/zgmp.h"
 #include "values/str.h"
 
 using namespace velk;
 
 namespace velktest {
-
-VALUE vnull() { return VALUE{}; }
 
 VALUE vint(long n) {
     VALUE v{};
@@ -26,18 +23,11 @@ VALUE vint(long n) {
     return v;
 }
 
-VALUE vnum(const char *text) {
-    VALUE v{};
-    v.type = V_RATIONAL;
-    v.v_num = str2q(text);
-    return v;
-}
-
-VALUE vstr(const char *text, long len) {
+VALUE vstrn(const char *text, long len) {
     VALUE v{};
     v.type = V_STRING;
     v.v_str = stralloc();
-    size_t n = len < 0 ? strlen(text) : size_t(len);
+    size_t n = size_t(len);
     char *copy = static_cast<char *>(malloc(n + 1));
     memcpy(copy, text, n);
     copy[n] = '\0';
@@ -47,7 +37,7 @@ VALUE vstr(const char *text, long len) {
 }
 
 // The pointer array is plain: a fatal error leaves this frame by longjmp.
-VALUE call(const char *name, std::vector<VALUE> &args) {
+VALUE custcall(const char *name, std::vector<VALUE> &args) {
     VALUE *ptrs[128];
     size_t n = std::min(args.size(), sizeof(ptrs) / sizeof(ptrs[0]));
     for (size_t i = 0; i < n; i++)
@@ -61,13 +51,6 @@ std::string out_of(const std::function<void()> &fn) {
     fn();
     fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
-}
-
-std::string fatal(const std::function<void()> &fn) {
-    std::string msg;
-    bool ok = run_catching([](void *p) { (*static_cast<const std::function<void()> *>(p))(); },
-                           const_cast<std::function<void()> *>(&fn), &msg);
-    return ok ? std::string("<returned>") : msg;
 }
 
 std::string text(const VALUE &v) {

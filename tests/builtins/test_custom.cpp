@@ -22,10 +22,10 @@ namespace {
 TEST(Custom, DispatchAndCounts) {
     std::vector<VALUE> none;
     int32_t before = errcount;
-    VALUE v = call("nosuch", none);
+    VALUE v = custcall("nosuch", none);
     EXPECT_EQ(v.type, -E_UNK_CUSTOM);
     EXPECT_EQ(errcount, before + 1);
-    v = call("Argv", none);   // names are exact
+    v = custcall("Argv", none);   // names are exact
     EXPECT_EQ(v.type, -E_UNK_CUSTOM);
 
     std::vector<VALUE> one = {vint(1)}, three = {vint(1), vint(2), vint(3)};
@@ -46,8 +46,8 @@ TEST(Custom, DispatchAndCounts) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(fatal([&] {
-                      VALUE r = call(c.name, *c.args);
+        EXPECT_EQ(fatalof([&] {
+                      VALUE r = custcall(c.name, *c.args);
                       EXPECT_EQ(r.type, V_NULL);
                   }),
                   c.msg);
@@ -105,7 +105,7 @@ TEST(Custom, Argv) {
                            t + "arg[5]\tfile            \tsize=unknown\tsizeof=" + std::to_string(lsizeof(&gone)) + "\n" +
                            t + "arg[6]\tunknown         " + sizes(args[6]);
         VALUE r{};
-        EXPECT_EQ(out_of([&] { r = call("argv", args); }), want);
+        EXPECT_EQ(out_of([&] { r = custcall("argv", args); }), want);
         EXPECT_EQ(text(r), "7");
         freevalue(&r);
     }
@@ -130,25 +130,25 @@ TEST(Custom, Pzasusb8) {
         SCOPED_TRACE(c.arg);
         std::vector<VALUE> args = {vnum(c.arg)};
         VALUE r{};
-        EXPECT_EQ(out_of([&] { r = call("pzasusb8", args); }), c.out);
+        EXPECT_EQ(out_of([&] { r = custcall("pzasusb8", args); }), c.out);
         EXPECT_EQ(r.type, V_NULL);
         freeall(args);
     }
     std::vector<VALUE> args = {vstr("258")};
-    EXPECT_EQ(fatal([&] { call("pzasusb8", args); }), "Non-real argument for pzasusb8");
+    EXPECT_EQ(fatalof([&] { custcall("pzasusb8", args); }), "Non-real argument for pzasusb8");
     freeall(args);
 }
 
 VALUE reg(long n) {
     std::vector<VALUE> args = {vint(n)};
-    VALUE r = call("register", args);
+    VALUE r = custcall("register", args);
     freeall(args);
     return r;
 }
 
 std::string setreg(long n, VALUE v) {
     std::vector<VALUE> args = {vint(n), v};
-    VALUE r = call("register", args);
+    VALUE r = custcall("register", args);
     std::string s = text(r);
     freevalue(&r);
     freeall(args);
@@ -190,7 +190,7 @@ TEST(Custom, Registers) {
     for (const auto &c : bad) {
         SCOPED_TRACE(c.msg);
         std::vector<VALUE> args = {c.num, vint(1)};
-        EXPECT_EQ(fatal([&] { call("register", args); }), c.msg);
+        EXPECT_EQ(fatalof([&] { custcall("register", args); }), c.msg);
         freevalue(&args[1]);
     }
     for (const auto &c : bad) {

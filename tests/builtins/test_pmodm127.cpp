@@ -39,7 +39,7 @@ void check(mpz_srcptr q) {
     M two("2"), want;
     mpz_powm(want, two, exp, q);
     std::vector<VALUE> args = {vz(q)};
-    VALUE r = call("pmodm127", args);
+    VALUE r = custcall("pmodm127", args);
     ASSERT_EQ(r.type, V_RATIONAL);
     ASSERT_TRUE(qisint(r.v_num));
     ASSERT_TRUE(zvalid(r.v_num->num));
@@ -121,7 +121,7 @@ TEST(Pmodm127, Refusals) {
     };
     for (const auto &c : cases) {
         std::vector<VALUE> args = {c.arg};
-        EXPECT_EQ(fatal([&] { call("pmodm127", args); }), c.msg);
+        EXPECT_EQ(fatalof([&] { custcall("pmodm127", args); }), c.msg);
         freeall(args);
     }
 }

@@ -84,7 +84,7 @@ std::string listing(int how) {
     if (how >= 0)
         args.push_back(vint(how));
     VALUE r{};
-    std::string out = out_of([&] { r = call("sysinfo", args); });
+    std::string out = out_of([&] { r = custcall("sysinfo", args); });
     EXPECT_EQ(r.type, V_NULL);
     freeall(args);
     return out;
@@ -122,7 +122,7 @@ TEST(Sysinfo, ByName) {
             lower += char(tolower(c));
         for (const std::string &name : {row.name, lower}) {
             std::vector<VALUE> args = {vstr(name.c_str())};
-            VALUE r = call("sysinfo", args);
+            VALUE r = custcall("sysinfo", args);
             EXPECT_EQ(text(r), row.value);
             freevalue(&r);
             freeall(args);
@@ -134,8 +134,8 @@ TEST(Sysinfo, ByName) {
     } absent[] = {{"nosuch", -1}, {"", -1}, {"MAXFILES\0", 9}, {"MAXFILE", -1},
                   {"maxfiles_and_some_more_text_past_any_row", -1}, {"maxfiles\xe9", -1}};
     for (const auto &a : absent) {
-        std::vector<VALUE> args = {vstr(a.name, a.len)};
-        VALUE r = call("sysinfo", args);
+        std::vector<VALUE> args = {vstrn(a.name, a.len < 0 ? long(strlen(a.name)) : a.len)};
+        VALUE r = custcall("sysinfo", args);
         EXPECT_EQ(r.type, V_NULL) << a.name;
         freeall(args);
     }
@@ -146,7 +146,7 @@ TEST(Sysinfo, ByName) {
 TEST(Sysinfo, TheArgumentIsLeftAlone) {
     std::vector<VALUE> args = {vstr("maxFiles")};
     for (int pass = 0; pass < 3; pass++) {
-        VALUE r = call("sysinfo", args);
+        VALUE r = custcall("sysinfo", args);
         EXPECT_EQ(text(r), "20");
         freevalue(&r);
         EXPECT_EQ(text(args[0]), "\"maxFiles\"");
@@ -199,11 +199,11 @@ TEST(Sysinfo, Listings) {
 TEST(Sysinfo, Refusals) {
     for (const char *bad : {"3", "-1", "1/2", "0x100000000", "-0x100000002"}) {
         std::vector<VALUE> args = {vnum(bad)};
-        EXPECT_EQ(fatal([&] { call("sysinfo", args); }), "sysinfo: arg must be string, 0, 1 or 2") << bad;
+        EXPECT_EQ(fatalof([&] { custcall("sysinfo", args); }), "sysinfo: arg must be string, 0, 1 or 2") << bad;
         freeall(args);
     }
     std::vector<VALUE> args = {vnull()};
-    EXPECT_EQ(fatal([&] { call("sysinfo", args); }), "sysinfo: arg must be string, 0, 1 or 2");
+    EXPECT_EQ(fatalof([&] { custcall("sysinfo", args); }), "sysinfo: arg must be string, 0, 1 or 2");
 }
 
 } // namespace
