@@ -142,6 +142,11 @@ TEST_F(Help, LongLines) {
     write_file(helpdir + "/long", hidden + shown + hidden + "end\n");
     ChildResult r = help("long", "");
     EXPECT_EQ(r.out, shown + "end\n");
+
+    // Octets go to the pager as they are, NULs too.
+    write_file(helpdir + "/nul", std::string("a\0b\n#\0c\nd\n", 10));
+    r = help("nul", "");
+    EXPECT_EQ(r.out, std::string("a\0b\nd\n", 6));
 }
 
 TEST_F(Help, Pagers) {
