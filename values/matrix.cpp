@@ -228,7 +228,8 @@ void matprint(MATRIX *m, long max) {
     for (long i = 0; i < m->size; i++)
         nonzero += !(m->table[i].type == V_RATIONAL && qiszero(m->table[i].v_num));
     math_fmt("] (%ld element%s, %ld nonzero)", m->size, m->size == 1 ? "" : "s", nonzero);
-    long n = m->size < max ? m->size : max;
+    long size = m->size;   // the matrix may be gone once the walk ends
+    long n = size < max ? size : max;
     if (n < 1)
         return;
     math_str(":\n");
@@ -248,7 +249,7 @@ void matprint(MATRIX *m, long max) {
             idx[i] = m->min[i];
     }
     keep_end();
-    if (m->size > max)
+    if (size > max)
         math_str("  ...\n");
 }
 

@@ -234,8 +234,8 @@ void nest_reset(void);
 // operators that may reach object routines) holds its aggregate (keep_hold), so
 // that a release asked for meanwhile waits for the walk to end. Entries form one
 // stack, ended in reverse order by keep_end; entries that a fatal error left open
-// are ended by the next keep_result or keep_hold of a shallower frame, and all of
-// them by nest_reset. type is V_LIST or V_MATRIX.
+// are ended by nest_reset, which the host calls after every jump back (kept results
+// are released, holds let go). type is V_LIST or V_MATRIX.
 void keep_result(int16_t type, void *agg);
 void keep_hold(int16_t type, void *agg);
 void keep_end(void);

@@ -1,6 +1,8 @@
 // Keeping aggregates across script code and fatal errors: results under
 // construction, holds of walks that run script code, and the scratch arrays of
-// sorts, on one stack whose entries a fatal error may leave open.
+// sorts, on one stack whose entries a fatal error may leave open until the reset
+// after the jump. (An entry cannot be judged stale by its frame: a helper such as
+// matshaped opens one that outlives it.)
 #include "values/matrix.h"
 
 #include <cstdlib>
@@ -13,7 +15,6 @@ struct KEEP {
     int kind;
     int16_t type;       // V_LIST or V_MATRIX; unused for scratch
     void *agg;          // the aggregate, or the scratch array
-    const char *frame;  // frame of the call that opened the entry
 };
 
 static KEEP *keeps;
@@ -63,17 +64,7 @@ static void endentry(const KEEP &k) {
     }
 }
 
-// Entries opened deeper than frame belong to calls that a fatal error unwound:
-// a call that returned has ended its own.
-static void endstale(const char *frame) {
-    while (keepcount > 0 && keeps[keepcount - 1].frame < frame) {
-        KEEP k = keeps[--keepcount];
-        endentry(k);
-    }
-}
-
-static void push(int kind, int16_t type, void *agg, const char *frame) {
-    endstale(frame);
+static void push(int kind, int16_t type, void *agg) {
     if (keepcount == keepmax) {
         long n = keepmax ? 2 * keepmax : 64;
         KEEP *p = (KEEP *)realloc(keeps, (size_t)n * sizeof(KEEP));
@@ -85,15 +76,15 @@ static void push(int kind, int16_t type, void *agg, const char *frame) {
         keeps = p;
         keepmax = n;
     }
-    keeps[keepcount++] = KEEP{kind, type, agg, frame};
+    keeps[keepcount++] = KEEP{kind, type, agg};
 }
 
 void keep_result(int16_t type, void *agg) {
-    push(KEEP_RESULT, type, agg, (const char *)__builtin_frame_address(0));
+    push(KEEP_RESULT, type, agg);
 }
 
 void keep_hold(int16_t type, void *agg) {
-    push(KEEP_HOLD, type, agg, (const char *)__builtin_frame_address(0));
+    push(KEEP_HOLD, type, agg);
     ++*holdsof(type, agg);
 }
 
@@ -105,8 +96,6 @@ void keep_end(void) {
 }
 
 void **keep_scratch(long n) {
-    const char *frame = (const char *)__builtin_frame_address(0);
-    endstale(frame);
     size_t want = (size_t)(n > 0 ? n : 1);
     if (want > SIZE_MAX / sizeof(void *))
         return nullptr;
@@ -125,7 +114,7 @@ void **keep_scratch(long n) {
         if (p == nullptr)
             return nullptr;
     }
-    push(KEEP_SCRATCH, V_NULL, (void *)p, frame);
+    push(KEEP_SCRATCH, V_NULL, (void *)p);
     if (p == scratch)
         scratchbusy = true;
     return p;
