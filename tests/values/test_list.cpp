@@ -477,25 +477,27 @@ TEST(List, ElementWiseRoundingAndDivision) {
         freevalue(v);
 }
 
-// Copy, compare, print and free of lists nested 10^4 deep: the guard or a flat
-// release, never the end of the stack.
-TEST(List, DeepNestsOfRealLists) {
+// Copy, compare, source form and free of lists and matrices nested past 10^4
+// deep: the guard or a flat release, never the end of the stack.
+TEST(List, DeepNestsOfRealListsAndMatrices) {
     StandIns s;
-    ConfCopy cc;
-    VALUE v = num(1), w = num(1);
-    for (long i = 0; i < MAXNEST + 10; i++) {
-        v = vlist({v});
-        w = vlist({w});
+    for (bool matrix : {false, true}) {
+        VALUE v = num(1), w = num(1);
+        for (long i = 0; i < MAXNEST + 10; i++) {
+            v = matrix ? vmat({}, {v}) : vlist({v});
+            w = matrix ? vmat({}, {w}) : vlist({w});
+        }
+        VALUE c = vnull();
+        EXPECT_EQ(fatal([&] { copyvalue(&v, &c); }), "Values nested too deeply");
+        EXPECT_EQ(fatal([&] { comparevalue(&v, &w); }), "Values nested too deeply");
+        EXPECT_EQ(fatal([&] { estr(&v); }), "Values nested too deeply");
+        EXPECT_EQ(fatal([&] { testvalue(&v); }), "Values nested too deeply");
+        nest_reset();
+        Live before = live();
+        freevalue(&v);
+        freevalue(&w);
+        EXPECT_EQ(live().numbers, before.numbers - 2);
     }
-    VALUE c = vnull();
-    EXPECT_EQ(fatal([&] { copyvalue(&v, &c); }), "Values nested too deeply");
-    EXPECT_EQ(fatal([&] { comparevalue(&v, &w); }), "Values nested too deeply");
-    EXPECT_EQ(fatal([&] { estr(&v); }), "Values nested too deeply");
-    nest_reset();
-    Live before = live();
-    freevalue(&v);
-    freevalue(&w);
-    EXPECT_EQ(live().numbers, before.numbers - 2);
 }
 
 } // namespace
