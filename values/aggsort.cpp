@@ -1,7 +1,8 @@
-// Sorting lists and matrices: a stable merge sort with the specified run
-// discipline, run on a side array of value pointers in scratch memory. The
-// aggregate is relinked or rewritten only after the last "precedes" call, so a
-// fatal error inside one (a script error, errmax, an interrupt) leaves it as it was.
+// Sorting lists and matrices: a stable merge sort whose runs and merges follow a
+// fixed discipline (below), run on a side array of value pointers in scratch
+// memory. The aggregate is relinked or rewritten only after the last "precedes"
+// call, so a fatal error inside one (a script error, errmax, an interrupt) leaves
+// it as it was.
 #include "values/matrix.h"
 
 #include <climits>

@@ -136,8 +136,8 @@ void listprint(LIST *lp, long max) {
         math_str("  ...\n");
 }
 
-// The specified draws and exchanges, with each partner found in the position
-// index instead of by a walk.
+// The draws and exchanges walk from the last element back; each partner is found
+// in the position index instead of by a walk from the cache.
 void listrandperm(LIST *lp) {
     long count = lp->count;
     if (count < 2)

@@ -1,7 +1,7 @@
 // Lists: random operation sequences against a vector model with the chain and the
 // cache checked after each step, indexing and segment edges, searches and walks
 // whose script code changes or releases the list, printing, refusals, the random
-// permutation against the literal algorithm, and deep nests.
+// permutation against a replay of its draws, and deep nests.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -418,9 +418,9 @@ TEST(List, Refusals) {
     freevalue(&lv);
 }
 
-// The draws and exchanges of the literal algorithm, replayed on a vector from the
+// The draws and exchanges of the permutation, replayed on a vector from the
 // same generator state.
-TEST(List, RandomPermutationFollowsTheLiteralAlgorithm) {
+TEST(List, RandomPermutationReplaysItsDraws) {
     for (long n : {0L, 1L, 2L, 3L, 10L, 1000L}) {
         std::vector<VALUE> elems;
         std::vector<long> model;
