@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "values/matrix.h"
 #include "values/str.h"
 
 #include <climits>
