@@ -103,9 +103,6 @@ static VALUE callnumeric(const BUILTINENTRY &b, int argc, VALUE **vals, NUMBER *
     const NUMHANDLER &h = b.b_numfunc;
     if ((b.b_flags & BF_EPSILON) && argc < b.b_maxargs)
         nums[argc++] = curconf()->epsilon;
-    // The table is checked to call exact forms with exactly their count.
-    if (h.form != HF_ARRAY && h.form != argc)
-        math_error("Bad builtin function call");
     NUMBER *q;
     switch (h.form) {
     case 0:
@@ -145,9 +142,14 @@ VALUE callbuiltinentry(const BUILTINENTRY &b, int argcount, VALUE *stck) {
         math_error("Too few arguments for builtin function \"%s\"", b.b_name);
     if (argcount > MAXBUILTINARGS || argcount > b.b_maxargs)
         math_error("Too many arguments for builtin function \"%s\"", b.b_name);
+    // A row without a handler compiles to its opcode. An exact form must get
+    // exactly its count, epsilon included; the table is checked for it when it
+    // compiles, a row given by a caller here.
     bool isnum = b.b_numfunc.form != HF_NONE;
-    if (!isnum && b.b_valfunc.form == HF_NONE)
-        math_error("Bad builtin function call");   // the row compiles to its opcode
+    int form = isnum ? b.b_numfunc.form : b.b_valfunc.form;
+    int given = argcount + (isnum && (b.b_flags & BF_EPSILON) && argcount < b.b_maxargs);
+    if (form == HF_NONE || (form != HF_ARRAY && form != given))
+        math_error("Bad builtin function call");
 
     nest_enter();
     VALUE *smallvals[SMALLARGS];

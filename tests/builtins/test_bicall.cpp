@@ -148,6 +148,27 @@ TEST(CallBuiltin, EachHandlerFormGetsItsArguments) {
     }
 }
 
+// A row that would call an exact form with another count is refused before its
+// handler runs.
+TEST(CallBuiltin, MismatchedRowsAreRefused) {
+    const BUILTINENTRY rows[] = {
+        {"v", 0, 2, 0, 0, {}, rv1, ""},
+        {"n", 1, 3, BF_EPSILON, 0, rn2, {}, ""},
+        {"n", 1, 3, 0, 0, rn1, {}, ""},
+    };
+    Args none;
+    Args two{vnum("1"), vnum("2")};
+    Args three{vnum("1"), vnum("2"), vnum("3")};
+    seen = SEEN();
+    EXPECT_EQ(fatalof([&] { callbuiltinentry(rows[0], 0, none.top()); }),
+              "Bad builtin function call");
+    EXPECT_EQ(fatalof([&] { callbuiltinentry(rows[1], 2, two.top()); }),
+              "Bad builtin function call");
+    EXPECT_EQ(fatalof([&] { callbuiltinentry(rows[2], 3, three.top()); }),
+              "Bad builtin function call");
+    EXPECT_EQ(seen.count, -1);
+}
+
 TEST(CallBuiltin, AddressesFollowedOneLevelUnlessTheRowTakesThem) {
     const BUILTINENTRY plain = {"p", 2, 2, 0, 0, {}, rv2, ""};
     const BUILTINENTRY byaddr = {"q", 2, 2, BF_ADDRESS, 0, {}, rv2, ""};
