@@ -228,10 +228,12 @@ static StandIns *current;
 static void tuserop(int op, FUNCDEF *fp, OPCALL *c) {
     if (op != OP_ARGVALUE)
         math_error("Opcode %s has no stand-in", opcodetable[op].name);
-    std::vector<VALUE *> args;
-    for (long i = 0; i < c->argcount; i++)
-        args.push_back(c->args[i].type == V_ADDRESS ? c->args[i].v_addr : &c->args[i]);
-    VALUE r = current->functions.fns.at(fp->name)(args.data(), (int)c->argcount);
+    // No object with a destructor here: the test's function may stop with a fatal error.
+    VALUE *args[8];
+    long n = c->argcount < 8 ? c->argcount : 8;
+    for (long i = 0; i < n; i++)
+        args[i] = c->args[i].type == V_ADDRESS ? c->args[i].v_addr : &c->args[i];
+    VALUE r = current->functions.fns.at(fp->name)(args, (int)n);
     *pushentry() = r;
 }
 
