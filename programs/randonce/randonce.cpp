@@ -1,0 +1,44 @@
+// randonce [bits [seed_string]]: prints its seed, seeds the Blum-Blum-Shub
+// generator once with set 10 and prints one number of the given bit length, both
+// in hexadecimal.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/host.h"
+#include "integer/zmath.h"
+#include "randcmd.h"
+
+using namespace velk;
+
+int main(int argc, char **argv) {
+    long bits;
+    ZVALUE seed;
+    int status = randcmd(argc, argv, &bits, &seed);
+    if (status != 0)
+        return status;
+
+    // Before start-up: the conversion needs no configuration.
+    char *seedhex = convz2hex(seed);
+    printf("seed= 0x%s\n", seedhex);
+    free(seedhex);
+
+    libvelk_call_me_first();
+    RANDOM *prev = zsrandom2(seed, zconst[10]);
+    if (prev == nullptr)
+        math_error("previous random state is NULL");
+    ZVALUE z;
+    zrandom(bits, &z);
+    char *hex = convz2hex(z);
+    printf("random= 0x%s\n", hex);
+
+    free(hex);
+    zrelease(z);
+    randomfree(prev);
+    zrelease(seed);
+    // Returning flushes too, but could no longer report a failure.
+    errno = 0;
+    if (fflush(stdout) == EOF || ferror(stdout))
+        return writefailed(errno != 0 ? errno : EIO);
+    return 0;
+}

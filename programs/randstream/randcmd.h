@@ -1,0 +1,44 @@
+// The command line both random sample programs take, [bits [seed_string]], and
+// their report of output that could not be written. randonce includes it from here.
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/host.h"
+#include "integer/zmath.h"
+
+namespace velk {
+
+// Stores the program name, then chooses the bit count and the seed: 128 bits and
+// seed 0 by default, the bit count by strtol with base 0 (so "0x10" is 16 and a
+// word is 0), the seed from the second argument's octets, first octet least
+// significant. 0 when the caller may go on, with *seed its own to release; else
+// the exit status after the message, with nothing left to release.
+inline int randcmd(int argc, char **argv, long *bits, ZVALUE *seed) {
+    program = argv[0];
+    if (argc > 3) {
+        fprintf(stderr, "usage: %s [[bits] seed_string]\n", program);
+        return 1;
+    }
+    *seed = argc == 3 ? convstr2z(argv[2]) : _zero_;
+    *bits = argc >= 2 ? strtol(argv[1], nullptr, 0) : 128;
+    if (*bits <= 0) {
+        fprintf(stderr, "%s: cnt:%d must be > 0\n", program, (int)*bits);
+        zrelease(*seed);
+        return 2;
+    }
+    return 0;
+}
+
+// Standard output failed with err (a full disk, a reader gone): say so, shut the
+// library down and give the status to exit with.
+inline int writefailed(int err) {
+    fprintf(stderr, "%s: cannot write standard output: %s\n", program, strerror(err));
+    libvelk_call_me_last();
+    return 3;
+}
+
+} // namespace velk

@@ -1,0 +1,74 @@
+// randstream [bits [seed_string]]: seeds the Blum-Blum-Shub generator with set 1 a
+// thousand times, each seed the last plus a value made from the number printed
+// last, and prints a hundred numbers of the given bit length in hexadecimal after
+// each seeding. The whole output is a function of the command line.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/host.h"
+#include "integer/zmath.h"
+#include "randcmd.h"
+
+using namespace velk;
+
+namespace {
+
+constexpr int ROUNDS = 1000;
+constexpr int DRAWS = 100;
+
+// Prints z in hexadecimal on a line of its own; 0, or errno when the write failed.
+int putz(ZVALUE z) {
+    char *hex = convz2hex(z);
+    errno = 0;
+    int rc = puts(hex);
+    int err = errno != 0 ? errno : EIO;
+    free(hex);
+    return rc == EOF ? err : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    long bits;
+    ZVALUE seed;
+    int status = randcmd(argc, argv, &bits, &seed);
+    if (status != 0)
+        return status;
+    libvelk_call_me_first();
+
+    for (int round = 0; round < ROUNDS; round++) {
+        RANDOM *prev = zsrandom2(seed, zconst[1]);
+        if (prev == nullptr)
+            math_error("previous random state is NULL");
+        randomfree(prev);
+
+        ZVALUE z = _zero_;
+        for (int i = 0; i < DRAWS; i++) {
+            zrelease(z);
+            zrandom(bits, &z);
+            if (int err = putz(z)) {
+                zrelease(z);
+                zrelease(seed);
+                return writefailed(err);
+            }
+        }
+        // Next seed: seed + z * (2^32 + 1)
+        ZVALUE shifted, step, next;
+        zshift(z, 32, &shifted);
+        zadd(shifted, z, &step);
+        zadd(seed, step, &next);
+        zrelease(shifted);
+        zrelease(step);
+        zrelease(z);
+        zrelease(seed);
+        seed = next;
+    }
+    zrelease(seed);
+
+    errno = 0;
+    if (fflush(stdout) == EOF || ferror(stdout))
+        return writefailed(errno != 0 ? errno : EIO);
+    libvelk_call_me_last();
+    return 0;
+}
