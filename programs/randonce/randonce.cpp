@@ -20,7 +20,8 @@ int main(int argc, char **argv) {
 
     // Before start-up: the conversion needs no configuration.
     char *seedhex = convz2hex(seed);
-    printf("seed= 0x%s\n", seedhex);
+    errno = 0;
+    int err = printed(printf("seed= 0x%s\n", seedhex), 0);
     free(seedhex);
 
     libvelk_call_me_first();
@@ -30,7 +31,8 @@ int main(int argc, char **argv) {
     ZVALUE z;
     zrandom(bits, &z);
     char *hex = convz2hex(z);
-    printf("random= 0x%s\n", hex);
+    errno = 0;
+    err = printed(printf("random= 0x%s\n", hex), err);
 
     free(hex);
     zrelease(z);
@@ -38,7 +40,8 @@ int main(int argc, char **argv) {
     zrelease(seed);
     // Returning flushes too, but could no longer report a failure.
     errno = 0;
-    if (fflush(stdout) == EOF || ferror(stdout))
-        return writefailed(errno != 0 ? errno : EIO);
-    return 0;
+    err = printed(fflush(stdout), err);
+    if (err == 0 && ferror(stdout))
+        err = EIO;
+    return err != 0 ? writefailed(err) : 0;
 }

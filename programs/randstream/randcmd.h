@@ -33,6 +33,14 @@ inline int randcmd(int argc, char **argv, long *bits, ZVALUE *seed) {
     return 0;
 }
 
+// The first failure of a write to standard output: err when there was one
+// already, else errno when rc says the write just made failed, else 0.
+inline int printed(int rc, int err) {
+    if (err != 0 || rc >= 0)
+        return err;
+    return errno != 0 ? errno : EIO;
+}
+
 // Standard output failed with err (a full disk, a reader gone): say so, shut the
 // library down and give the status to exit with.
 inline int writefailed(int err) {

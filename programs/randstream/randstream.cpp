@@ -21,10 +21,9 @@ constexpr int DRAWS = 100;
 int putz(ZVALUE z) {
     char *hex = convz2hex(z);
     errno = 0;
-    int rc = puts(hex);
-    int err = errno != 0 ? errno : EIO;
+    int err = printed(puts(hex), 0);
     free(hex);
-    return rc == EOF ? err : 0;
+    return err;
 }
 
 } // namespace
@@ -67,8 +66,11 @@ int main(int argc, char **argv) {
     zrelease(seed);
 
     errno = 0;
-    if (fflush(stdout) == EOF || ferror(stdout))
-        return writefailed(errno != 0 ? errno : EIO);
+    int err = printed(fflush(stdout), 0);
+    if (err == 0 && ferror(stdout))
+        err = EIO;
+    if (err != 0)
+        return writefailed(err);
     libvelk_call_me_last();
     return 0;
 }
