@@ -7,11 +7,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "gmpblum.h"
 #include "integer/zmath.h"
-#include "support/zgmp.h"
+#include "programs/randstream/randprog.h"
 
 using namespace velk;
 
@@ -36,85 +36,31 @@ void velk_stream(std::string *out) {
             out->push_back('\n');
             free(hex);
         }
-        ZVALUE shifted, step, next;
-        zshift(z, 32, &shifted);
-        zadd(shifted, z, &step);
-        zadd(seed, step, &next);
-        zrelease(shifted);
-        zrelease(step);
+        nextseed(&seed, z);
         zrelease(z);
-        zrelease(seed);
-        seed = next;
     }
     zrelease(seed);
 }
 
-// The same stream with GMP: a nonzero seed is squared modulo n until the sequence
-// stops rising; each step r = r^2 mod n (mpz_mul, mpz_tdiv_r) gives its low k bits,
-// most significant first; each draw is made an mpz and printed with mpz_get_str.
+// The same stream with GMP, each number printed with mpz_get_str.
 void gmp_stream(std::string *out) {
     out->clear();
-    const RANDOM &set = random_pregen[0];
-    mpz_t n, r, seed, x, y;
-    mpz_inits(n, r, seed, x, y, nullptr);
-    velktest::tompz(n, set.modulus);
-    const int k = set.bitsperstep;
-    const uint32_t mask = set.bitmask;
+    GmpBlum<BITS> blum(random_pregen[0]);
+    mpz_t seed, z, step;
+    mpz_inits(seed, z, step, nullptr);
     char text[BITS / 4 + 2];
     for (int round = 0; round < ROUNDS; round++) {
-        if (mpz_sgn(seed) == 0) {
-            velktest::tompz(r, set.residue);
-        } else {
-            mpz_set(x, seed);
-            for (;;) {
-                mpz_mul(y, x, x);
-                mpz_tdiv_r(y, y, n);
-                if (mpz_cmp(y, x) <= 0)
-                    break;
-                mpz_swap(x, y);
-            }
-            mpz_swap(r, y);
-        }
-        int nbits = 0;
-        uint32_t buf = 0;
+        blum.seed(seed);
         for (int i = 0; i < DRAWS; i++) {
-            uint32_t words[BITS / 32] = {};
-            long pos = BITS;
-            auto put = [&](uint32_t v, int w) {
-                pos -= w;
-                long j = pos >> 5;
-                int off = (int)(pos & 31);
-                words[j] |= v << off;
-                if (off + w > 32)
-                    words[j + 1] |= v >> (32 - off);
-            };
-            long need = BITS;
-            if (nbits > 0) {
-                put(buf, nbits);
-                need -= nbits;
-            }
-            uint32_t v = 0;
-            for (;;) {
-                mpz_mul(r, r, r);
-                mpz_tdiv_r(r, r, n);
-                v = (uint32_t)mpz_getlimbn(r, 0) & mask;
-                if (need <= k)
-                    break;
-                put(v, k);
-                need -= k;
-            }
-            nbits = k - (int)need;
-            put(v >> nbits, (int)need);
-            buf = v & ((1U << nbits) - 1);
-            mpz_import(x, BITS / 32, -1, sizeof(uint32_t), 0, 0, words);
-            out->append(mpz_get_str(text, 16, x));
+            blum.draw(z);
+            out->append(mpz_get_str(text, 16, z));
             out->push_back('\n');
         }
-        mpz_mul_2exp(y, x, 32);
-        mpz_add(y, y, x);
-        mpz_add(seed, seed, y);
+        mpz_mul_2exp(step, z, 32);
+        mpz_add(step, step, z);
+        mpz_add(seed, seed, step);
     }
-    mpz_clears(n, r, seed, x, y, nullptr);
+    mpz_clears(seed, z, step, nullptr);
 }
 
 void BM_RandstreamVelk(benchmark::State &state) {

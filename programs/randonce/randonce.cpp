@@ -7,7 +7,7 @@
 
 #include "host/host.h"
 #include "integer/zmath.h"
-#include "randcmd.h"
+#include "randprog.h"
 
 using namespace velk;
 

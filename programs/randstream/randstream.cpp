@@ -8,7 +8,7 @@
 
 #include "host/host.h"
 #include "integer/zmath.h"
-#include "randcmd.h"
+#include "randprog.h"
 
 using namespace velk;
 
@@ -52,16 +52,8 @@ int main(int argc, char **argv) {
                 return writefailed(err);
             }
         }
-        // Next seed: seed + z * (2^32 + 1)
-        ZVALUE shifted, step, next;
-        zshift(z, 32, &shifted);
-        zadd(shifted, z, &step);
-        zadd(seed, step, &next);
-        zrelease(shifted);
-        zrelease(step);
+        nextseed(&seed, z);
         zrelease(z);
-        zrelease(seed);
-        seed = next;
     }
     zrelease(seed);
 

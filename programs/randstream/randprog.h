@@ -1,5 +1,7 @@
-// The command line both random sample programs take, [bits [seed_string]], and
-// their report of output that could not be written. randonce includes it from here.
+// What the random sample programs share: their command line, [bits [seed_string]],
+// and their report of output that could not be written; and randstream's step
+// from one seed to the next, which its benchmark takes too. randonce includes it
+// from here.
 #pragma once
 
 #include <cerrno>
@@ -47,6 +49,19 @@ inline int writefailed(int err) {
     fprintf(stderr, "%s: cannot write standard output: %s\n", program, strerror(err));
     libvelk_call_me_last();
     return 3;
+}
+
+// randstream's next seed: seed + z * (2^32 + 1), with z the round's last number.
+// The old seed is released; z is left to the caller.
+inline void nextseed(ZVALUE *seed, ZVALUE z) {
+    ZVALUE shifted, step, next;
+    zshift(z, 32, &shifted);
+    zadd(shifted, z, &step);
+    zadd(*seed, step, &next);
+    zrelease(shifted);
+    zrelease(step);
+    zrelease(*seed);
+    *seed = next;
 }
 
 } // namespace velk
