@@ -16,7 +16,7 @@
 // epochs, equal hashes simply swap at each growth. So the order is derived per
 // bucket with a comparison of a few steps, never by replaying the growths.
 #include "values/assoc.h"
-#include "values/str.h"
+#include "values/list.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -335,6 +335,18 @@ ASSOCELEM *assocelem(ASSOC *ap, long index) {
 VALUE *assocfindex(ASSOC *ap, long index) {
     ASSOCELEM *e = assocelem(ap, index);
     return e ? &e->value : nullptr;
+}
+
+LIST *associndices(ASSOC *ap, long index) {
+    ASSOCELEM *e = assocelem(ap, index);
+    if (e == nullptr)
+        return nullptr;
+    LIST *lp = listalloc();
+    keep_result(V_LIST, lp);
+    for (long i = 0; i < e->dim; i++)
+        insertlistlast(lp, &e->indices[i]);
+    keep_end();
+    return lp;
 }
 
 // ---- lookup

@@ -3,6 +3,7 @@
 // a refused copy leaves the destination as it was; only a short file transfer may
 // leave part of its data behind.
 #include "values/block.h"
+#include "values/matrix.h"
 #include "values/str.h"
 #include "values/strindex.h"
 #include "host/files.h"
@@ -135,19 +136,9 @@ struct ELEMS {
 };
 
 static ELEMS elemsof(VALUE *v) {
-    ELEMS e{0, nullptr, nullptr};
-    if (v->type == V_MATRIX) {
-        MATVIEW mv;
-        seam_matview(v->v_mat, &mv);
-        e.count = mv.size;
-        e.table = mv.table;
-    } else {
-        LISTVIEW lv;
-        seam_listview(v->v_list, &lv);
-        e.count = lv.count;
-        e.list = v->v_list;
-    }
-    return e;
+    if (v->type == V_MATRIX)
+        return ELEMS{v->v_mat->size, v->v_mat->table, nullptr};
+    return ELEMS{v->v_list->count, nullptr, v->v_list};
 }
 
 // Calls fn(i, element) for the elements from..from+n-1.
@@ -158,15 +149,9 @@ static void eachof(const ELEMS &e, long from, long n, F fn) {
             fn(i, &e.table[from + i]);
         return;
     }
-    void *cur = nullptr;
-    long i = 0;
-    while (VALUE *v = seam_listnext(e.list, &cur)) {
-        if (i >= from + n)
-            break;
-        if (i >= from)
-            fn(i - from, v);
-        i++;
-    }
+    LISTELEM *ep = n > 0 ? listelement(e.list, from) : nullptr;
+    for (long i = 0; i < n; i++, ep = ep->next)
+        fn(i, &ep->value);
 }
 
 static VALUE *tempvalues(long n, const char *oom) {

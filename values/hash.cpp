@@ -3,6 +3,7 @@
 #include "values/hash.h"
 #include "values/assoc.h"
 #include "values/block.h"
+#include "values/matrix.h"
 #include "values/str.h"
 #include "host/files.h"
 
@@ -271,26 +272,21 @@ HASH *hash_anyvalue(int type, VALUE *v, HASH *state) {
     case V_STRING:
         hash_string(type, v->v_str, state);
         break;
-    case V_MATRIX: {
+    case V_MATRIX:
         startkind(state, V_MATRIX);
         nest_enter();
-        MATVIEW mv;
-        seam_matview(v->v_mat, &mv);
-        hashelems(type, mv.table, mv.size, state);
+        hashelems(type, v->v_mat->table, v->v_mat->size, state);
         nest_leave();
         break;
-    }
-    case V_LIST: {
+    case V_LIST:
         startkind(state, V_LIST);
         nest_enter();
-        void *cur = nullptr;
-        while (VALUE *e = seam_listnext(v->v_list, &cur)) {
-            hash_anyvalue(type, e, state);
+        for (LISTELEM *e = v->v_list->first; e; e = e->next) {
+            hash_anyvalue(type, &e->value, state);
             wordmode(state);
         }
         nest_leave();
         break;
-    }
     case V_ASSOC: {
         startkind(state, V_ASSOC);
         nest_enter();

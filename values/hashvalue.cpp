@@ -4,6 +4,7 @@
 #include "values/assoc.h"
 #include "values/block.h"
 #include "values/hash.h"
+#include "values/matrix.h"
 #include "values/str.h"
 
 namespace velk {
@@ -100,21 +101,19 @@ static uint32_t randomhash(const RANDOM *r, uint32_t h) {
 
 // At most 27 elements: the first 16, then samples spread over the rest.
 static uint32_t matrixhash(MATRIX *m, uint32_t h) {
-    MATVIEW mv;
-    seam_matview(m, &mv);
-    h = kind(h, V_MATRIX, (uint32_t)mv.dim);
-    h = fold(h, (uint32_t)mv.size);
-    for (long i = mv.dim - 1; i >= 0; i--) {
-        h = fold(h, (uint32_t)mv.min[i]);
-        h = fold(h, (uint32_t)mv.max[i]);
+    h = kind(h, V_MATRIX, (uint32_t)m->dim);
+    h = fold(h, (uint32_t)m->size);
+    for (long i = m->dim - 1; i >= 0; i--) {
+        h = fold(h, (uint32_t)m->min[i]);
+        h = fold(h, (uint32_t)m->max[i]);
     }
     nest_enter();
-    for (long i = 0; i < mv.size && i < 16; i++)
-        h = hashvalue(&mv.table[i], h);
-    if (mv.size >= 17) {
-        long step = mv.size / 11 + 1;
-        for (long i = 16; i < mv.size; i += step)
-            h = hashvalue(&mv.table[i], h);
+    for (long i = 0; i < m->size && i < 16; i++)
+        h = hashvalue(&m->table[i], h);
+    if (m->size >= 17) {
+        long step = m->size / 11 + 1;
+        for (long i = 16; i < m->size; i += step)
+            h = hashvalue(&m->table[i], h);
     }
     nest_leave();
     return h;
@@ -123,18 +122,12 @@ static uint32_t matrixhash(MATRIX *m, uint32_t h) {
 // Only the last and the first element count.
 static uint32_t listhash(LIST *l, uint32_t h) {
     h += V_LIST;
-    LISTVIEW lv;
-    seam_listview(l, &lv);
-    if (lv.count == 0)
+    if (l->count == 0)
         return h;
-    void *cur = nullptr;
-    VALUE *first = seam_listnext(l, &cur), *last = first;
-    while (VALUE *e = seam_listnext(l, &cur))
-        last = e;
     nest_enter();
-    h = hashvalue(last, h);
-    if (lv.count > 1)
-        h = hashvalue(first, h);
+    h = hashvalue(&l->last->value, h);
+    if (l->count > 1)
+        h = hashvalue(&l->first->value, h);
     nest_leave();
     return h;
 }
