@@ -20,7 +20,14 @@ static const HASHTYPE htbl[] = {
     {SHA1_HASH_TYPE, sha1Init},
 };
 
+// The type is found before anything is allocated, so a refusal leaks nothing.
 HASH *hash_init(int type, HASH *state) {
+    const HASHTYPE *t = nullptr;
+    for (const HASHTYPE &row : htbl)
+        if (row.type == type)
+            t = &row;
+    if (t == nullptr)
+        math_error("internal error: hash type not found in htbl[]");
     if (state == nullptr) {
         state = (HASH *)malloc(sizeof(HASH));
         if (state == nullptr)
@@ -28,12 +35,6 @@ HASH *hash_init(int type, HASH *state) {
     }
     memset(state, 0, sizeof *state);
     state->bytes = 1;
-    const HASHTYPE *t = nullptr;
-    for (const HASHTYPE &row : htbl)
-        if (row.type == type)
-            t = &row;
-    if (t == nullptr)
-        math_error("internal error: hash type not found in htbl[]");
     t->init(state);
     if (state->chunksize > MAX_CHUNKSIZE)
         math_error("internal error: MAX_CHUNKSIZE is too small");
