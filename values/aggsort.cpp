@@ -1,7 +1,8 @@
-// Sorting lists and matrices: a stable merge sort with the specified run
-// discipline, run on a side array of value pointers in scratch memory. The
-// aggregate is relinked or rewritten only after the last "precedes" call, so a
-// fatal error inside one (a script error, errmax, an interrupt) leaves it as it was.
+// Sorting lists and matrices: a stable merge sort whose runs and merges follow a
+// fixed discipline (below), run on a side array of value pointers in scratch
+// memory. The aggregate is relinked or rewritten only after the last "precedes"
+// call, so a fatal error inside one (a script error, errmax, an interrupt) leaves
+// it as it was.
 #include "values/matrix.h"
 
 #include <climits>
@@ -13,8 +14,6 @@ namespace velk {
 constexpr int MAXRUNS = 64;
 
 struct SORTER {
-    VALUE **a;      // the values, being put in order
-    VALUE **tmp;    // room for the earlier run of a merge
     // -1 before the first comparison; 0 while no "precedes" is defined and no
     // script code has run since that was seen, so the order needs no call of its
     // own; 1 when every comparison goes through precvalue.
@@ -27,8 +26,12 @@ struct SORTER {
 // a script's.
 static bool before(SORTER *s, VALUE *b, VALUE *a) {
     if (s->user == 0) {
-        if (b->type == V_RATIONAL && a->type == V_RATIONAL)
-            return qrel(b->v_num, a->v_num) < 0;
+        if (b->type == V_RATIONAL && a->type == V_RATIONAL) {
+            NUMBER *x = b->v_num, *y = a->v_num;
+            if (qisint(x) && qisint(y))
+                return zrel(x->num, y->num) < 0;   // qrel's order, without cross products
+            return qrel(x, y) < 0;
+        }
         if (b->type != V_OBJECT && a->type != V_OBJECT)
             return precorder(b, a) != 0;
         s->user = 1;   // an object's "rel" is script code
@@ -53,27 +56,27 @@ static bool before(SORTER *s, VALUE *b, VALUE *a) {
     return r;
 }
 
-// Merges the run of la values at lo with the next run of lb: the later run's head
-// goes first only when it precedes, taking along the following values that also
-// precede; then the earlier run is walked to the next value that the head precedes.
-static void merge(SORTER *s, long lo, long la, long lb) {
-    VALUE **a = s->a, **t = s->tmp;
-    memcpy(t, a + lo, (size_t)la * sizeof(VALUE *));
+// Merges the run of la items at lo with the next run of lb: the later run's head
+// goes first only when it precedes, taking along the following items that also
+// precede; then the earlier run is walked to the next item that the head precedes.
+template <typename T, typename BEFORE>
+static void merge(T *a, T *t, long lo, long la, long lb, BEFORE &before) {
+    memcpy((void *)t, (void *)(a + lo), (size_t)la * sizeof(T));
     long i = 0, j = lo + la, end = lo + la + lb, out = lo;
     for (;;) {
-        while (!before(s, a[j], t[i])) {
+        while (!before(a[j], t[i])) {
             a[out++] = t[i++];
             if (i == la)
                 return;   // the rest of the later run is in place
         }
         long k = j + 1;
-        while (k < end && before(s, a[k], t[i]))
+        while (k < end && before(a[k], t[i]))
             k++;
-        memmove(a + out, a + j, (size_t)(k - j) * sizeof(VALUE *));
+        memmove((void *)(a + out), (void *)(a + j), (size_t)(k - j) * sizeof(T));
         out += k - j;
         j = k;
         if (j == end) {
-            memcpy(a + out, t + i, (size_t)(la - i) * sizeof(VALUE *));
+            memcpy((void *)(a + out), (void *)(t + i), (size_t)(la - i) * sizeof(T));
             return;
         }
         a[out++] = t[i++];
@@ -82,9 +85,10 @@ static void merge(SORTER *s, long lo, long la, long lb) {
     }
 }
 
-// Each value becomes a run of one; the two top runs merge while no value is left
-// or the newer is at least as long as the one below.
-static void sortruns(SORTER *s, long n, const char *overflow) {
+// Each item becomes a run of one; the two top runs merge while no item is left or
+// the newer is at least as long as the one below.
+template <typename T, typename BEFORE>
+static void sortruns(T *a, T *t, long n, BEFORE &before, const char *overflow) {
     long start[MAXRUNS], len[MAXRUNS];
     int k = 0;
     long pos = 0;
@@ -92,7 +96,7 @@ static void sortruns(SORTER *s, long n, const char *overflow) {
         start[k] = pos++;
         len[k++] = 1;
         while (k >= 2 && (pos == n || len[k - 1] >= len[k - 2])) {
-            merge(s, start[k - 2], len[k - 2], len[k - 1]);
+            merge(a, t, start[k - 2], len[k - 2], len[k - 1], before);
             len[k - 2] += len[k - 1];
             k--;
         }
@@ -101,8 +105,66 @@ static void sortruns(SORTER *s, long n, const char *overflow) {
     }
 }
 
+// A value with its order key: used while no script can order the values and all
+// of them are integers of one digit, whose order the key gives without reading
+// the numbers again.
+struct KEYED {
+    long key;
+    VALUE *v;
+};
+
+// Sorts the n value pointers in a (n >= 2) into the order of "precedes" or the
+// built-in one. The first comparison of the discipline is always of the second
+// value against the first; it tells whether a script orders them, and when none
+// does and every value is a one-digit integer, the rest runs on keys.
+static void sortvalues(VALUE **a, long n, LIST *lp, const char *nomem, const char *overflow) {
+    SORTER s{-1, lp, lp ? lp->version : 0};
+    bool first = before(&s, a[1], a[0]);
+    bool keyed = s.user == 0;
+    for (long i = 0; keyed && i < n; i++) {
+        VALUE *v = a[i];
+        keyed = v->type == V_RATIONAL && qisint(v->v_num) && v->v_num->num.len == 1;
+    }
+    if (keyed) {
+        KEYED *items = (KEYED *)(n <= LONG_MAX / 4 ? keep_scratch(4 * n) : nullptr);
+        if (items != nullptr) {
+            for (long i = 0; i < n; i++) {
+                ZVALUE z = a[i]->v_num->num;
+                items[i] = KEYED{z.sign ? -(long)z.digits[0] : (long)z.digits[0], a[i]};
+            }
+            // the first comparison's answer is known; later ones read the keys
+            bool known = true;
+            auto bykey = [&](const KEYED &b, const KEYED &x) {
+                if (known) {
+                    known = false;
+                    return first;
+                }
+                return b.key < x.key;
+            };
+            sortruns(items, items + n, n, bykey, overflow);
+            for (long i = 0; i < n; i++)
+                a[i] = items[i].v;
+            keep_end();
+            return;
+        }
+    }
+    VALUE **t = (VALUE **)(n <= LONG_MAX / 2 ? keep_scratch(n) : nullptr);
+    if (t == nullptr)
+        math_error("%s", nomem);
+    bool known = true;
+    auto values = [&](VALUE *b, VALUE *x) {
+        if (known) {
+            known = false;
+            return first;
+        }
+        return before(&s, b, x);
+    };
+    sortruns(a, t, n, values, overflow);
+    keep_end();
+}
+
 static VALUE **sortscratch(long n, const char *nomem) {
-    void **p = n <= LONG_MAX / 2 ? keep_scratch(2 * n) : nullptr;
+    void **p = keep_scratch(n);
     if (p == nullptr)
         math_error("%s", nomem);
     return (VALUE **)p;
@@ -118,8 +180,7 @@ void listsort(LIST *lp) {
     long i = 0;
     for (LISTELEM *ep = lp->first; ep; ep = ep->next)
         a[i++] = &ep->value;
-    SORTER s{a, a + n, -1, lp, lp->version};
-    sortruns(&s, n, "impossible k overflow in listsort!");
+    sortvalues(a, n, lp, "Cannot allocate list element", "impossible k overflow in listsort!");
     LISTELEM *prev = nullptr;
     for (i = 0; i < n; i++) {
         LISTELEM *ep = (LISTELEM *)((char *)a[i] - offsetof(LISTELEM, value));
@@ -146,8 +207,7 @@ void matsort(MATRIX *m) {
     VALUE *table = m->table;
     for (long i = 0; i < n; i++)
         a[i] = &table[i];
-    SORTER s{a, a + n, -1, nullptr, 0};
-    sortruns(&s, n, "impossible k overflow in matsort!");
+    sortvalues(a, n, nullptr, "Not enough memory for matsort", "impossible k overflow in matsort!");
     // Position j takes the value that a[j] names, cycle by cycle.
     for (long i = 0; i < n; i++) {
         if (a[i] == nullptr || a[i] == &table[i])

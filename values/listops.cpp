@@ -8,11 +8,19 @@
 
 namespace velk {
 
-int listsearch(LIST *lp, VALUE *vp, long start, long end, ZVALUE *index) {
+// Positions start to end - 1, upwards or (back) downwards; positions the list no
+// longer has are passed over.
+static int search(LIST *lp, VALUE *vp, long start, long end, ZVALUE *index, bool back) {
     if (start < 0 || end > lp->count)
-        math_error("This should not happen in call to listsearch");
+        math_error(back ? "This should not happen in call to listrsearch"
+                        : "This should not happen in call to listsearch");
     keep_hold(V_LIST, lp);
-    for (long pos = start; pos < end && pos < lp->count; pos++) {
+    for (long pos = back ? end - 1 : start; back ? pos >= start : pos < end; pos += back ? -1 : 1) {
+        if (pos >= lp->count) {
+            if (back)
+                continue;
+            break;
+        }
         LISTELEM *ep = listelement(lp, pos);
         if (ep == nullptr)
             math_error("This should not happen in listsearch");
@@ -30,28 +38,12 @@ int listsearch(LIST *lp, VALUE *vp, long start, long end, ZVALUE *index) {
     return 1;
 }
 
+int listsearch(LIST *lp, VALUE *vp, long start, long end, ZVALUE *index) {
+    return search(lp, vp, start, end, index, false);
+}
+
 int listrsearch(LIST *lp, VALUE *vp, long start, long end, ZVALUE *index) {
-    if (start < 0 || end > lp->count)
-        math_error("This should not happen in call to listrsearch");
-    keep_hold(V_LIST, lp);
-    for (long pos = end - 1; pos >= start; pos--) {
-        if (pos >= lp->count)
-            continue;
-        LISTELEM *ep = listelement(lp, pos);
-        if (ep == nullptr)
-            math_error("This should not happen in listsearch");
-        if (acceptvalue(&ep->value, vp)) {
-            if (pos < lp->count) {
-                lp->cache = listelement(lp, pos);
-                lp->cacheindex = pos;
-            }
-            keep_end();
-            itoz(pos, index);
-            return 0;
-        }
-    }
-    keep_end();
-    return 1;
+    return search(lp, vp, start, end, index, true);
 }
 
 int listcmp(LIST *lp1, LIST *lp2) {
@@ -144,8 +136,8 @@ void listprint(LIST *lp, long max) {
         math_str("  ...\n");
 }
 
-// The specified draws and exchanges, with each partner found in the position
-// index instead of by a walk.
+// The draws and exchanges walk from the last element back; each partner is found
+// in the position index instead of by a walk from the cache.
 void listrandperm(LIST *lp) {
     long count = lp->count;
     if (count < 2)

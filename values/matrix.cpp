@@ -109,11 +109,12 @@ LIST *matindices(MATRIX *mp, long index) {
 
 // Searches hold the matrix: "accept" may release it, and the table stays put
 // until the walk ends.
-int matsearch(MATRIX *m, VALUE *vp, long start, long end, ZVALUE *index) {
+static int search(MATRIX *m, VALUE *vp, long start, long end, ZVALUE *index, bool back) {
     if (start < 0 || end > m->size)
-        math_error("This should not happen in call to matsearch");
+        math_error(back ? "This should not happen in call to matrsearch"
+                        : "This should not happen in call to matsearch");
     keep_hold(V_MATRIX, m);
-    for (long pos = start; pos < end; pos++)
+    for (long pos = back ? end - 1 : start; back ? pos >= start : pos < end; pos += back ? -1 : 1)
         if (acceptvalue(&m->table[pos], vp)) {
             keep_end();
             itoz(pos, index);
@@ -123,18 +124,12 @@ int matsearch(MATRIX *m, VALUE *vp, long start, long end, ZVALUE *index) {
     return 1;
 }
 
+int matsearch(MATRIX *m, VALUE *vp, long start, long end, ZVALUE *index) {
+    return search(m, vp, start, end, index, false);
+}
+
 int matrsearch(MATRIX *m, VALUE *vp, long start, long end, ZVALUE *index) {
-    if (start < 0 || end > m->size)
-        math_error("This should not happen in call to matrsearch");
-    keep_hold(V_MATRIX, m);
-    for (long pos = end - 1; pos >= start; pos--)
-        if (acceptvalue(&m->table[pos], vp)) {
-            keep_end();
-            itoz(pos, index);
-            return 0;
-        }
-    keep_end();
-    return 1;
+    return search(m, vp, start, end, index, true);
 }
 
 // The fill values are copied before any element is released, since either may be

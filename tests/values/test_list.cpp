@@ -1,7 +1,7 @@
 // Lists: random operation sequences against a vector model with the chain and the
 // cache checked after each step, indexing and segment edges, searches and walks
 // whose script code changes or releases the list, printing, refusals, the random
-// permutation against the literal algorithm, and deep nests.
+// permutation against a replay of its draws, and deep nests.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -418,9 +418,9 @@ TEST(List, Refusals) {
     freevalue(&lv);
 }
 
-// The draws and exchanges of the literal algorithm, replayed on a vector from the
+// The draws and exchanges of the permutation, replayed on a vector from the
 // same generator state.
-TEST(List, RandomPermutationFollowsTheLiteralAlgorithm) {
+TEST(List, RandomPermutationReplaysItsDraws) {
     for (long n : {0L, 1L, 2L, 3L, 10L, 1000L}) {
         std::vector<VALUE> elems;
         std::vector<long> model;
@@ -477,25 +477,27 @@ TEST(List, ElementWiseRoundingAndDivision) {
         freevalue(v);
 }
 
-// Copy, compare, print and free of lists nested 10^4 deep: the guard or a flat
-// release, never the end of the stack.
-TEST(List, DeepNestsOfRealLists) {
+// Copy, compare, source form and free of lists and matrices nested past 10^4
+// deep: the guard or a flat release, never the end of the stack.
+TEST(List, DeepNestsOfRealListsAndMatrices) {
     StandIns s;
-    ConfCopy cc;
-    VALUE v = num(1), w = num(1);
-    for (long i = 0; i < MAXNEST + 10; i++) {
-        v = vlist({v});
-        w = vlist({w});
+    for (bool matrix : {false, true}) {
+        VALUE v = num(1), w = num(1);
+        for (long i = 0; i < MAXNEST + 10; i++) {
+            v = matrix ? vmat({}, {v}) : vlist({v});
+            w = matrix ? vmat({}, {w}) : vlist({w});
+        }
+        VALUE c = vnull();
+        EXPECT_EQ(fatal([&] { copyvalue(&v, &c); }), "Values nested too deeply");
+        EXPECT_EQ(fatal([&] { comparevalue(&v, &w); }), "Values nested too deeply");
+        EXPECT_EQ(fatal([&] { estr(&v); }), "Values nested too deeply");
+        EXPECT_EQ(fatal([&] { testvalue(&v); }), "Values nested too deeply");
+        nest_reset();
+        Live before = live();
+        freevalue(&v);
+        freevalue(&w);
+        EXPECT_EQ(live().numbers, before.numbers - 2);
     }
-    VALUE c = vnull();
-    EXPECT_EQ(fatal([&] { copyvalue(&v, &c); }), "Values nested too deeply");
-    EXPECT_EQ(fatal([&] { comparevalue(&v, &w); }), "Values nested too deeply");
-    EXPECT_EQ(fatal([&] { estr(&v); }), "Values nested too deeply");
-    nest_reset();
-    Live before = live();
-    freevalue(&v);
-    freevalue(&w);
-    EXPECT_EQ(live().numbers, before.numbers - 2);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Matrices as containers: null elements from matalloc, indexing into nested
 // matrices, index lists, the add and sub bound rule, comparison, fill, printing,
 // the refusal texts, element errors past errmax, searches whose script code
-// releases the matrix, and the random permutation against the literal algorithm.
+// releases the matrix, and the random permutation against a replay of its draws.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -260,7 +260,7 @@ TEST(Matrix, SearchAndPrintHoldTheMatrixAgainstScriptCode) {
     EXPECT_EQ(held.type, V_NULL);
 }
 
-TEST(Matrix, RandomPermutationFollowsTheLiteralAlgorithm) {
+TEST(Matrix, RandomPermutationReplaysItsDraws) {
     for (long n : {1L, 2L, 3L, 50L}) {
         VALUE m = vmat({{0, n - 1}}, nums(0, n));
         std::vector<long> model;
