@@ -53,8 +53,10 @@ struct BLKWRITE {
 
 static int blkwrite(BLOCK *blk, long dsi, long n, bool norelocate, BLKWRITE *w) {
     long at = dsi < 0 ? blk->datalen : dsi;
+    if (at > INT_MAX || n > INT_MAX - at)
+        return E_COPY_DSTIDX;
     long end = at + n;
-    if (end <= 0 || end > INT_MAX)
+    if (end <= 0)
         return E_COPY_DSTIDX;
     if (end >= blk->maxsize && norelocate)
         return E_COPY_NORELOC;
@@ -154,15 +156,23 @@ static void eachof(const ELEMS &e, long from, long n, F fn) {
         fn(i, &ep->value);
 }
 
-static VALUE *tempvalues(long n, const char *oom) {
-    VALUE *t = (VALUE *)malloc(sizeof(VALUE) * (size_t)(n ? n : 1));
+// Scratch space for n items of size octets, ended with keep_end: a fatal error
+// while it is filled leaves it to the reset after the jump, not leaked.
+static void *scratch(long n, size_t size, const char *oom) {
+    void *t = nullptr;
+    if ((size_t)n <= (SIZE_MAX - sizeof(void *)) / size)
+        t = keep_scratch((long)(((size_t)n * size + sizeof(void *) - 1) / sizeof(void *)));
     if (t == nullptr)
         math_error("%s", oom);
     return t;
 }
 
+static VALUE *tempvalues(long n, const char *oom) {
+    return (VALUE *)scratch(n, sizeof(VALUE), oom);
+}
+
 // Puts n made values into the destination's elements from dsi, each keeping its
-// old protection bits; the values are the caller's temporaries, freed here.
+// old protection bits; the values are the caller's temporaries, ended here.
 static int toelems(VALUE *made, long n, VALUE *dst, long dsi) {
     ELEMS d = elemsof(dst);
     eachof(d, dsi, n, [&](long i, VALUE *v) {
@@ -171,14 +181,15 @@ static int toelems(VALUE *made, long n, VALUE *dst, long dsi) {
         *v = made[i];
         v->subtype |= bits;
     });
-    free(made);
+    keep_end();
     return 0;
 }
 
 static int dstelems(VALUE *dst, long dsi, long n, long *at) {
     if (dsi < 0)
         dsi = 0;
-    if (dsi + n > elemsof(dst).count)
+    long count = elemsof(dst).count;
+    if (dsi > count || n > count - dsi)
         return E_COPY_DSTIDX;
     *at = dsi;
     return 0;
@@ -335,19 +346,17 @@ static int copymat2blk(VALUE *src, long ssi, long num, BLOCK *dst, long dsi, boo
     if (int e = blkwrite(dst, dsi, n, noreloc, &w))
         return e;
     const char *oom = "Out of memory for matrix-to-block copy";
-    OCTET *t = (OCTET *)calloc((size_t)n, 1);
-    if (t == nullptr)
-        math_error("%s", oom);
+    OCTET *t = (OCTET *)scratch(n, 1, oom);
+    memset(t, 0, (size_t)n);
     long have = dst->maxsize - w.at;
     if (have > n)
         have = n;
     if (have > 0)
         memcpy(t, dst->data + w.at, (size_t)have);
-    // a fatal conversion loses t: a leak, but the block is untouched
     eachof(s, ssi, n, [&](long i, VALUE *v) { copy2octet(v, &t[i]); });
     OCTET *to = blkgrow(&w, oom);
     memcpy(to, t, (size_t)n);
-    free(t);
+    keep_end();
     blkdone(&w);
     return 0;
 }
