@@ -19,8 +19,10 @@
 #include "values/list.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace velk {
 
@@ -32,6 +34,8 @@ struct ELEMSIDE {
 };
 
 static inline ELEMSIDE *side(ASSOCELEM *e) { return (ELEMSIDE *)&e->indices[e->dim]; }
+// The value and the index values lie end to end: one memset clears them.
+static_assert(offsetof(ASSOCELEM, indices) == offsetof(ASSOCELEM, value) + sizeof(VALUE));
 
 static VALUE nullvalue;   // what a lookup that may not create finds when it misses
 
@@ -112,12 +116,98 @@ ASSOC *assocalloc(long initsize) {
     return ap;
 }
 
-// Calls fn on every element, in no particular order.
+// ---- storage
+
+constexpr size_t HUGEPAGE = (size_t)2 << 20;
+
+// Storage of the index and of the elements: a large block asks for huge pages, as
+// lookups land anywhere in it and small pages would cost a translation miss for
+// nearly every one.
+static void *bigalloc(size_t bytes, bool zero) {
+    if (bytes < HUGEPAGE)
+        return zero ? calloc(bytes, 1) : malloc(bytes);
+    void *p = aligned_alloc(HUGEPAGE, (bytes + HUGEPAGE - 1) / HUGEPAGE * HUGEPAGE);
+    if (p == nullptr)
+        return nullptr;
+    madvise(p, bytes, MADV_HUGEPAGE);
+    if (zero)
+        memset(p, 0, bytes);
+    return p;
+}
+
+// Elements live in chunks of growing size, each bumped off the newest; an
+// association releases its elements all at once.
+
+struct CHUNK {
+    CHUNK *prev;
+    size_t size;   // octets after the header
+    size_t used;   // octets handed out, as far as the next chunk began
+};
+
+constexpr size_t CHUNK_FIRST = 512;         // octets with the header
+constexpr size_t CHUNK_MOST = 2 * HUGEPAGE;
+
+static size_t elembytes(long dim) {
+    size_t n = sizeof(ASSOCELEM) + (size_t)dim * sizeof(VALUE) + sizeof(ELEMSIDE);
+    return (n + 7) & ~(size_t)7;
+}
+
+static ASSOCELEM *elemalloc(ASSOC *ap, long dim) {
+    const char *msg = "Cannot allocate association element";
+    if ((size_t)dim > (SIZE_MAX / 2 - HUGEPAGE) / sizeof(VALUE))
+        math_error("%s", msg);
+    size_t bytes = elembytes(dim);
+    if (bytes > ap->arenaleft) {
+        CHUNK *last = (CHUNK *)ap->chunks;
+        size_t total = last ? std::min(2 * (last->size + sizeof(CHUNK)), CHUNK_MOST) : CHUNK_FIRST;
+        if (total < bytes + sizeof(CHUNK))   // an element of its own
+            total = bytes + sizeof(CHUNK);
+        CHUNK *c = (CHUNK *)bigalloc(total, false);
+        if (c == nullptr)
+            math_error("%s", msg);
+        if (last)
+            last->used = last->size - ap->arenaleft;
+        size_t size = total - sizeof(CHUNK);
+        *c = CHUNK{last, size, 0};
+        ap->chunks = c;
+        ap->arena = (char *)(c + 1);
+        ap->arenaleft = size;
+    }
+    ASSOCELEM *e = (ASSOCELEM *)ap->arena;
+    ap->arena += bytes;
+    ap->arenaleft -= bytes;
+    // every value null, so an element left half made by a fatal copy releases
+    e->next = nullptr;
+    e->dim = dim;
+    e->hash = 0;
+    memset((void *)&e->value, 0, sizeof(VALUE) * (size_t)(dim + 1));
+    *side(e) = ELEMSIDE{(uint64_t)ap->count, 0, ap->epochno};
+    return e;
+}
+
+// Calls fn on every slot of the index holding an element, in no particular order.
 template <class F>
-static void eachelem(ASSOC *ap, F fn) {
+static void eachslot(ASSOC *ap, F fn) {
     for (long i = 0; i <= ap->slotmask; i++)
         if (ap->slots[i].elem)
-            fn(ap->slots[i].elem);
+            fn(ap->slots[i]);
+}
+
+// Calls fn on every element in the storage, made or half made.
+template <class F>
+static void eachelem(ASSOC *ap, F fn) {
+    CHUNK *newest = (CHUNK *)ap->chunks;
+    if (newest)
+        newest->used = newest->size - ap->arenaleft;
+    // the chain runs newest first; the order does not matter to the callers
+    for (CHUNK *c = newest; c; c = c->prev) {
+        char *p = (char *)(c + 1), *end = p + c->used;
+        while (p < end) {
+            ASSOCELEM *e = (ASSOCELEM *)p;
+            p += elembytes(e->dim);
+            fn(e);
+        }
+    }
 }
 
 static void release(ASSOC *ap) {
@@ -125,8 +215,12 @@ static void release(ASSOC *ap) {
         for (long i = 0; i < e->dim; i++)
             freevalue(&e->indices[i]);
         freevalue(&e->value);
-        free(e);
     });
+    for (CHUNK *c = (CHUNK *)ap->chunks; c;) {
+        CHUNK *prev = c->prev;
+        free(c);
+        c = prev;
+    }
     free(ap->slots);
     free(ap->table);
     free(ap->epochs);
@@ -148,11 +242,15 @@ static inline long slotof(uint32_t h, long mask) {
     return (long)(((uint64_t)h * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
 }
 
-static void slotput(ASSOCSLOT *slots, long mask, ASSOCELEM *e) {
-    long i = slotof(e->hash, mask);
+static void slotput(ASSOCSLOT *slots, long mask, ASSOCSLOT slot) {
+    long i = slotof(slot.hash, mask);
     while (slots[i].elem)
         i = (i + 1) & mask;
-    slots[i] = ASSOCSLOT{e, e->hash};
+    slots[i] = slot;
+}
+
+static ASSOCSLOT *slotalloc(long n) {
+    return (ASSOCSLOT *)bigalloc((size_t)n * sizeof(ASSOCSLOT), true);
 }
 
 // Room for one more element, the index at most half full.
@@ -161,12 +259,12 @@ static void slotreserve(ASSOC *ap, const char *msg) {
     if (2 * (ap->count + 1) <= cap)
         return;
     long n = cap ? 2 * cap : 16;
-    ASSOCSLOT *s = (ASSOCSLOT *)calloc((size_t)n, sizeof(ASSOCSLOT));
+    ASSOCSLOT *s = slotalloc(n);
     if (s == nullptr)
         math_error("%s", msg);
     for (long i = 0; i < cap; i++)
         if (ap->slots[i].elem)
-            slotput(s, n - 1, ap->slots[i].elem);
+            slotput(s, n - 1, ap->slots[i]);
     free(ap->slots);
     ap->slots = s;
     ap->slotmask = n - 1;
@@ -248,10 +346,11 @@ void assocsync(ASSOC *ap) {
         free(byb);
         math_error("No memory to grow association");
     }
-    eachelem(ap, [&](ASSOCELEM *e) { start[bucketof(e->hash, size) + 1]++; });
+    // the slots' own hashes place the elements without reaching them
+    eachslot(ap, [&](const ASSOCSLOT &sl) { start[bucketof(sl.hash, size) + 1]++; });
     for (long b = 0; b < size; b++)
         start[b + 1] += start[b];
-    eachelem(ap, [&](ASSOCELEM *e) { byb[start[bucketof(e->hash, size)]++] = e; });
+    eachslot(ap, [&](const ASSOCSLOT &sl) { byb[start[bucketof(sl.hash, size)]++] = sl.elem; });
     // start[b] is now the end of bucket b
     long lo = 0;
     for (long b = 0; b < size; b++) {
@@ -266,7 +365,10 @@ void assocsync(ASSOC *ap) {
         lo = hi;
     }
     free(start);
-    free(byb);
+    // the elements by bucket are the positions: the order array comes free
+    free(ap->order);
+    ap->order = byb;
+    ap->ordervalid = 1;
     ap->table = table;
     ap->synced = 1;
     ap->nepochs = 1;
@@ -321,10 +423,12 @@ ASSOCELEM *assocelem(ASSOC *ap, long index) {
     if (ap->ordervalid)
         return ap->order[index];
     assocsync(ap);
-    // A walk of a quarter of the table at most; past that the whole order, once.
-    long from = ap->cursor && ap->cursorstamp == ap->stamp && ap->cursorpos <= index
-                    ? ap->cursorpos : 0;
-    if (index - from > ap->count / 4) {
+    if (ap->ordervalid)
+        return ap->order[index];
+    // The first quarter by walking the chains; past it the whole order, once: a
+    // walk through every position chases the chains once, and walks after it
+    // read the order.
+    if (index > ap->count / 4) {
         buildorder(ap);
         if (ap->ordervalid)
             return ap->order[index];
@@ -419,24 +523,12 @@ static ASSOCELEM *findelem(ASSOC *ap, uint32_t h, long dim, VALUE *indices) {
 
 // A new element for the tuple at the head of its chain, then growth when due.
 static ASSOCELEM *addelem(ASSOC *ap, uint32_t h, long dim, VALUE *indices) {
-    const char *msg = "Cannot allocate association element";
-    slotreserve(ap, msg);
-    size_t bytes = sizeof(ASSOCELEM) + sizeof(ELEMSIDE);
-    if ((size_t)dim > (SIZE_MAX - bytes) / sizeof(VALUE))
-        math_error("%s", msg);
-    ASSOCELEM *e = (ASSOCELEM *)malloc(bytes + (size_t)dim * sizeof(VALUE));
-    if (e == nullptr)
-        math_error("%s", msg);
-    e->next = nullptr;
-    e->dim = dim;
+    slotreserve(ap, "Cannot allocate association element");
+    ASSOCELEM *e = elemalloc(ap, dim);
     e->hash = h;
-    e->value.type = V_NULL;
-    e->value.subtype = 0;
-    e->value.v_int = 0;
     for (long i = 0; i < dim; i++)
         copyvalue(&indices[i], &e->indices[i]);
-    *side(e) = ELEMSIDE{(uint64_t)ap->count, 0, ap->epochno};
-    slotput(ap->slots, ap->slotmask, e);
+    slotput(ap->slots, ap->slotmask, ASSOCSLOT{e, h});
     if (ap->synced) {
         long b = bucketof(h, ap->size);
         e->next = ap->table[b];
@@ -539,24 +631,18 @@ int assoccmp(ASSOC *a1, ASSOC *a2) {
 ASSOC *assoccopy(ASSOC *ap) {
     assocsync(ap);
     ASSOC *np = assocalloc(ap->count / 10);
-    const char *msg = "Cannot allocate association element";
     for (long b = 0; b < ap->size; b++) {
         for (ASSOCELEM *e = ap->table[b]; e; e = e->next) {
-            slotreserve(np, msg);
-            size_t bytes = sizeof(ASSOCELEM) + (size_t)e->dim * sizeof(VALUE) + sizeof(ELEMSIDE);
-            ASSOCELEM *c = (ASSOCELEM *)malloc(bytes);
-            if (c == nullptr)
-                math_error("%s", msg);
-            c->dim = e->dim;
+            slotreserve(np, "Cannot allocate association element");
+            ASSOCELEM *c = elemalloc(np, e->dim);
             c->hash = e->hash;
             for (long i = 0; i < e->dim; i++)
                 copyvalue(&e->indices[i], &c->indices[i]);
             copyvalue(&e->value, &c->value);
-            *side(c) = ELEMSIDE{(uint64_t)np->count, 0, 0};
             long nb = bucketof(c->hash, np->size);
             c->next = np->table[nb];
             np->table[nb] = c;
-            slotput(np->slots, np->slotmask, c);
+            slotput(np->slots, np->slotmask, ASSOCSLOT{c, c->hash});
             np->count++;
         }
     }

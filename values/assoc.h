@@ -54,6 +54,9 @@ struct ASSOC {
     long epochmax;
     ASSOCELEM **order;   // elements by position, while ordervalid
     int ordervalid;
+    void *chunks;        // element storage: elements are never freed one by one
+    char *arena;         // free room in the newest chunk
+    size_t arenaleft;
     ASSOCELEM *cursor;   // the element last walked to, while cursorstamp is stamp
     long cursorpos;
     long cursorbucket;

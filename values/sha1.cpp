@@ -17,33 +17,45 @@ int sha1_hwpath = 1;
 
 static inline uint32_t rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
+// The message schedule in a ring of sixteen words: word i of rounds 16 to 79
+// replaces word i - 16.
+#define SHA1_W(i) (w[(i) & 15] = rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ \
+                                     w[((i) + 2) & 15] ^ w[(i) & 15], 1))
+#define SHA1_F1(b, c, d) ((((c) ^ (d)) & (b)) ^ (d))
+#define SHA1_F2(b, c, d) ((b) ^ (c) ^ (d))
+#define SHA1_F3(b, c, d) ((((b) | (c)) & (d)) | ((b) & (c)))
+// One round; the caller rotates the roles of a..e instead of moving the words.
+#define SHA1_ROUND(a, b, c, d, e, f, k, wi)                                        \
+    e += rol(a, 5) + f(b, c, d) + (k) + (wi);                                       \
+    b = rol(b, 30)
+#define SHA1_ROUNDS5(f, k, i, wi)                                                  \
+    SHA1_ROUND(a, b, c, d, e, f, k, wi(i));                                        \
+    SHA1_ROUND(e, a, b, c, d, f, k, wi((i) + 1));                                  \
+    SHA1_ROUND(d, e, a, b, c, f, k, wi((i) + 2));                                  \
+    SHA1_ROUND(c, d, e, a, b, f, k, wi((i) + 3));                                  \
+    SHA1_ROUND(b, c, d, e, a, f, k, wi((i) + 4))
+#define SHA1_W0(i) w[i]
+
 void sha1Transform(uint32_t digest[5], const uint32_t words[16]) {
-    uint32_t w[80];
-    memcpy(w, words, sizeof(uint32_t) * 16);
-    for (int i = 16; i < 80; i++)
-        w[i] = rol(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    uint32_t w[16];
+    memcpy(w, words, sizeof w);
     uint32_t a = digest[0], b = digest[1], c = digest[2], d = digest[3], e = digest[4];
-    for (int i = 0; i < 80; i++) {
-        uint32_t f, k;
-        if (i < 20) {
-            f = (b & c) | (~b & d);
-            k = 0x5a827999;
-        } else if (i < 40) {
-            f = b ^ c ^ d;
-            k = 0x6ed9eba1;
-        } else if (i < 60) {
-            f = (b & c) | (b & d) | (c & d);
-            k = 0x8f1bbcdc;
-        } else {
-            f = b ^ c ^ d;
-            k = 0xca62c1d6;
-        }
-        uint32_t t = rol(a, 5) + f + e + k + w[i];
-        e = d;
-        d = c;
-        c = rol(b, 30);
-        b = a;
-        a = t;
+    SHA1_ROUNDS5(SHA1_F1, 0x5a827999, 0, SHA1_W0);
+    SHA1_ROUNDS5(SHA1_F1, 0x5a827999, 5, SHA1_W0);
+    SHA1_ROUNDS5(SHA1_F1, 0x5a827999, 10, SHA1_W0);
+    SHA1_ROUND(a, b, c, d, e, SHA1_F1, 0x5a827999, w[15]);
+    SHA1_ROUND(e, a, b, c, d, SHA1_F1, 0x5a827999, SHA1_W(16));
+    SHA1_ROUND(d, e, a, b, c, SHA1_F1, 0x5a827999, SHA1_W(17));
+    SHA1_ROUND(c, d, e, a, b, SHA1_F1, 0x5a827999, SHA1_W(18));
+    SHA1_ROUND(b, c, d, e, a, SHA1_F1, 0x5a827999, SHA1_W(19));
+    for (int i = 20; i < 40; i += 5) {
+        SHA1_ROUNDS5(SHA1_F2, 0x6ed9eba1, i, SHA1_W);
+    }
+    for (int i = 40; i < 60; i += 5) {
+        SHA1_ROUNDS5(SHA1_F3, 0x8f1bbcdc, i, SHA1_W);
+    }
+    for (int i = 60; i < 80; i += 5) {
+        SHA1_ROUNDS5(SHA1_F2, 0xca62c1d6, i, SHA1_W);
     }
     digest[0] += a;
     digest[1] += b;
