@@ -48,10 +48,6 @@ VALUE assocof(long n, bool values = true) {
     return a;
 }
 
-void nofunctions() {
-    seam_usercall = [](const char *, int, VALUE **, VALUE *) { return 0; };
-}
-
 // The keys are made before the clock starts, as the Python side's list of them.
 void BM_AssocIntKeys(benchmark::State &state) {
     long n = state.range(0);
@@ -82,7 +78,6 @@ BENCHMARK(BM_AssocIntKeys)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // A search for a value no element holds reads every position. The values are
 // null, so the time is the walk's own, not that of reaching a million numbers.
 void BM_AssocSearch(benchmark::State &state) {
-    nofunctions();
     VALUE a = assocof(state.range(0), false);
     VALUE absent = number(1ULL << 40);
     for (auto _ : state) {

@@ -17,6 +17,7 @@
 // bucket with a comparison of a few steps, never by replaying the growths.
 #include "values/assoc.h"
 #include "values/list.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -594,6 +595,8 @@ static int search(ASSOC *ap, VALUE *vp, long start, long end, ZVALUE *index, boo
             r = 0;
             break;
         }
+        if (execstopping())   // a quit in "accept" ends the search
+            break;
     }
     walkend(ap);
     return r;
@@ -669,7 +672,7 @@ void assocprint(ASSOC *ap, long max) {
     }
     math_fmt("\n  assoc (%ld element%s):\n", ap->count, ap->count == 1 ? "" : "s");
     walkbegin(ap);
-    for (long i = 0; i < max && i < ap->count && !ap->dead; i++) {
+    for (long i = 0; i < max && i < ap->count && !ap->dead && !execstopping(); i++) {
         ASSOCELEM *e = assocelem(ap, i);
         math_str("  [");
         for (long j = 0; j < e->dim; j++) {

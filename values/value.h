@@ -267,10 +267,5 @@ extern OBJECT *(*seam_objcopy)(OBJECT *o);
 // Performs object routine action (OBJ_*) with the operands, unused ones null.
 extern VALUE (*seam_objcall)(int action, VALUE *v1, VALUE *v2, VALUE *v3);
 
-// Calls the user-defined function of that name (registering the name in the
-// function table when it is new) with argc address arguments designating args[0..].
-// Returns 0, doing nothing else, when no such function is defined. Otherwise 1: the
-// function's result is moved into *result, or released when result is null.
-extern int (*seam_usercall)(const char *name, int argc, VALUE **args, VALUE *result);
 
 } // namespace velk

@@ -5,16 +5,18 @@
 #include "values/block.h"
 #include "values/hash.h"
 #include "values/str.h"
+#include "engine/engine.h"
 #include "host/files.h"
 
 namespace velk {
 
 constexpr int TRACE_LINKS = 4;   // trace bit: print reference counts after numbers
 
-// A script's function of that name prints the value instead, when it exists.
+// A script's function of that name prints the value instead, when it exists; one
+// stopped by a quit has printed all it will.
 static bool printhook(const char *name, VALUE *v) {
     VALUE *args[1] = {v};
-    return seam_usercall(name, 1, args, nullptr) != 0;
+    return calluserfunc(name, 1, args, nullptr) != USERFUNC_NONE;
 }
 
 static void printoctets(const char *text, long len) {
@@ -28,6 +30,9 @@ static long printmax(int flags) {
 }
 
 void printvalue(VALUE *v, int flags) {
+    // A quit in a hook ends the whole print, not only that element.
+    if (execstopping())
+        return;
     if (v->type < 0) {
         if (printhook("error_print", v))
             return;

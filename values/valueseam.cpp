@@ -15,7 +15,5 @@ void (*seam_objfree)(OBJECT *) = [](OBJECT *) -> void { missing("objfree"); };
 OBJECT *(*seam_objcopy)(OBJECT *) = [](OBJECT *) -> OBJECT * { missing("objcopy"); };
 VALUE (*seam_objcall)(int, VALUE *, VALUE *, VALUE *) =
     [](int, VALUE *, VALUE *, VALUE *) -> VALUE { missing("objcall"); };
-int (*seam_usercall)(const char *, int, VALUE **, VALUE *) =
-    [](const char *, int, VALUE **, VALUE *) -> int { missing("usercall"); };
 
 } // namespace velk

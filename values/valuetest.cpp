@@ -251,10 +251,14 @@ void relvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
 int acceptvalue(VALUE *v1, VALUE *v2) {
     VALUE *args[2] = {v1, v2};
     VALUE r;
-    if (seam_usercall("accept", 2, args, &r)) {
+    switch (calluserfunc("accept", 2, args, &r)) {
+    case USERFUNC_DONE: {
         int t = testvalue(&r);
         freevalue(&r);
         return t;
+    }
+    case USERFUNC_STOPPED:
+        return 0;   // the caller's walk ends with the stop
     }
     return comparevalue(v1, v2) == 0;
 }
@@ -262,10 +266,14 @@ int acceptvalue(VALUE *v1, VALUE *v2) {
 int precvalue(VALUE *v1, VALUE *v2) {
     VALUE *args[2] = {v1, v2};
     VALUE r;
-    if (seam_usercall("precedes", 2, args, &r)) {
+    switch (calluserfunc("precedes", 2, args, &r)) {
+    case USERFUNC_DONE: {
         int t = testvalue(&r);
         freevalue(&r);
         return t;
+    }
+    case USERFUNC_STOPPED:
+        return 0;
     }
     return precorder(v1, v2);
 }
@@ -320,7 +328,7 @@ void sgnvalue(VALUE *v, VALUE *vres) {
 
 int calluserprint(const char *name, VALUE *v) {
     VALUE *args[1] = {v};
-    return seam_usercall(name, 1, args, nullptr) != 0;
+    return calluserfunc(name, 1, args, nullptr) != USERFUNC_NONE;
 }
 
 } // namespace velk

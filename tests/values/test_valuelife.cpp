@@ -210,13 +210,10 @@ TEST(ValueLife, FailedDeepCopyLeavesTheDestinationNull) {
 
 TEST(ValueLife, SeamsNameTheMissingRoutine) {
     VALUE o = vtyped(V_OBJECT, &target);
-    VALUE f = vnull();
-    f.type = V_FILE;
     EXPECT_EQ(fatal([&] { VALUE w = o; freevalue(&w); }), "objfree is not available");
     nest_reset();
     EXPECT_EQ(fatal([&] { VALUE w = vnull(); copyvalue(&o, &w); }), "objcopy is not available");
     EXPECT_EQ(fatal([&] { testvalue(&o); }), "objcall is not available");
-    EXPECT_EQ(fatal([&] { printed(&f, 0); }), "usercall is not available");
 }
 
 TEST(ValueLife, ProtectSetsAndClearsBits) {
