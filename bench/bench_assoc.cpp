@@ -31,8 +31,9 @@ VALUE number(FULL n) {
     return v;
 }
 
-// n elements of the keys; their values the keys themselves, or null.
-VALUE assocof(long n, bool values = true) {
+// n elements of the keys; their values the keys themselves, or null. With a
+// stride, the position halfway is looked at after every stride additions.
+VALUE assocof(long n, bool values = true, long stride = 0) {
     VALUE a;
     a.type = V_ASSOC;
     a.subtype = 0;
@@ -44,6 +45,8 @@ VALUE assocof(long n, bool values = true) {
             *v = k;   // the key itself is the value
         else
             freevalue(&k);
+        if (stride && i % stride == stride - 1)
+            benchmark::DoNotOptimize(assocfindex(a.v_assoc, i / 2));
     }
     return a;
 }
@@ -110,18 +113,8 @@ BENCHMARK(BM_AssocPositions)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchm
 // Positions looked at while the table grows: each look after a growth derives the
 // chains again, as each growth of the plain table rehashes them.
 void BM_AssocBuildObserved(benchmark::State &state) {
-    long n = state.range(0);
     for (auto _ : state) {
-        VALUE a;
-        a.type = V_ASSOC;
-        a.subtype = 0;
-        a.v_assoc = assocalloc(0);
-        for (long i = 0; i < n; i++) {
-            VALUE k = number(key(i));
-            *associndex(a.v_assoc, 1, 1, &k) = k;
-            if (i % 1000 == 999)
-                benchmark::DoNotOptimize(assocfindex(a.v_assoc, i / 2));
-        }
+        VALUE a = assocof(state.range(0), true, 1000);
         freevalue(&a);
     }
 }

@@ -47,7 +47,8 @@ static inline long bucketof(uint32_t h, long size) { return (long)(h % (uint64_t
 // A walk that calls user-defined functions (accept, print hooks, an object's cmp)
 // keeps its association alive: freeing it meanwhile only marks it dead, and the
 // last walk to end releases it. A walk a fatal error unwound is ended by the next
-// walk started at or above its frame, or by assoc_reset.
+// walk started above its frame (two walks begun from one frame are both live), or
+// by assoc_reset.
 struct WALK {
     ASSOC *ap;
     const char *frame;
@@ -65,7 +66,7 @@ static void leave(ASSOC *ap) {
 
 static void walkbegin(ASSOC *ap) {
     const char *frame = (const char *)__builtin_frame_address(0);
-    while (nwalks > 0 && walks[nwalks - 1].frame <= frame)
+    while (nwalks > 0 && walks[nwalks - 1].frame < frame)
         leave(walks[--nwalks].ap);
     if (nwalks == maxwalks) {
         long n = maxwalks ? 2 * maxwalks : 16;

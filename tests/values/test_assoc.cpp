@@ -398,6 +398,36 @@ TEST(AssocWalk, ObjectCmpThatChangesTheAssociationDuringLookup) {
     freevalue(&objelems[0]);
 }
 
+// Comparing two associations whose values are objects: the cmp frees the first
+// one; both are held until the comparison ends.
+VALUE *cmpholder;
+
+TEST(AssocWalk, ObjectCmpThatFreesAnAssociationDuringComparison) {
+    auto savedview = seam_objview;
+    auto savedcall = seam_objcall;
+    auto savedcopy = seam_objcopy;
+    auto savedfree = seam_objfree;
+    seam_objview = [](OBJECT *, OBJVIEW *v) { *v = OBJVIEW{"obj", 1, 0, nullptr, 0}; };
+    seam_objcopy = [](OBJECT *o) { return o; };
+    seam_objfree = [](OBJECT *) {};
+    seam_objcall = [](int, VALUE *, VALUE *, VALUE *) -> VALUE {
+        freevalue(cmpholder);
+        return vint(0);   // equal
+    };
+    VALUE a = vassoc({{{vnum("1")}, vtyped(V_OBJECT, nullptr)}, {{vnum("2")}, vtyped(V_OBJECT, nullptr)}});
+    VALUE b = vnull();
+    copyvalue(&a, &b);
+    cmpholder = &a;
+    EXPECT_EQ(comparevalue(&a, &b), 1);   // a went during the comparison
+    EXPECT_EQ(a.type, V_NULL);
+    EXPECT_EQ(b.v_assoc->walkers, 0);
+    freevalue(&b);
+    seam_objview = savedview;
+    seam_objcall = savedcall;
+    seam_objcopy = savedcopy;
+    seam_objfree = savedfree;
+}
+
 // A fatal error while an index prints in fraction mode: the reset after the jump
 // puts the output mode back, and ends the walk it left.
 TEST(AssocWalk, ResetRestoresTheModeAfterAFatalIndex) {

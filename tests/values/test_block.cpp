@@ -185,6 +185,9 @@ TEST(NamedBlock, Registry) {
     EXPECT_EQ(a->subtype, 0);
     EXPECT_EQ(a->blk->maxsize, 16);
     EXPECT_EQ(fatal([] { createnblock("first", 1, 1); }), "Named block already exists!!!");
+    // a block that cannot be made registers no name: ids stay the names' numbers
+    EXPECT_EQ(fatal([] { createnblock("huge", INT_MAX, INT_MAX); }), "cannot allocate block data storage");
+    EXPECT_EQ(findnblockid("huge"), -1);
     // many names: the list's buffer moves, the records' names follow
     std::vector<std::string> names;
     for (int i = 0; i < 300; i++) {
