@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "integer/zmath.h"
 #include "rational/qmath.h"
+#include "values/assoc.h"
 #include "values/config.h"
 #include "values/value.h"
 
@@ -135,8 +136,11 @@ void reinit_library(void) {
     // An eval that a fatal error cut short left its own stop-on-error setting in
     // place; it must not outlive the jump.
     evalreset_hook();
-    // Walks over values that the jump cut short, and what they kept or held.
+    // Walks over values that the jump cut short, and what they kept or held; the
+    // output mode that printing an association's indices had switched. Innermost
+    // first: dropping a diversion puts back the modes of its own start.
     nest_reset();
+    assoc_reset();
     math_dropdiverts();
     math_setoutfile(stdout);
     resetscopelevels();

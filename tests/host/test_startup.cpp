@@ -25,6 +25,7 @@
 #include "rational/qmath.h"
 #include "support/catch.h"
 #include "support/qgmp.h"
+#include "values/assoc.h"
 #include "values/config.h"
 #include "values/value.h"
 
@@ -439,6 +440,7 @@ TEST(Shutdown, StopsTheLineEditor) {
 // ---- the reset after a jump back
 
 int scanner_resets, eval_resets;
+ASSOC *printed;   // an association whose printing a fatal error cuts short
 
 // What a fatal error in the middle of things leaves behind, and what
 // reinit_library puts back: the stop requests, diversions and the output file,
@@ -491,6 +493,37 @@ TEST(Reinit, PutsBackWhatAJumpLeft) {
         reinit_library();
         EXPECT_EQ(inputdepth(), 0);
         EXPECT_EQ(eval_resets, 2);
+        libvelk_call_me_last();
+    });
+    EXPECT_CLEAN(r);
+}
+
+// An association's indices print in fraction mode; a fatal error while one
+// prints leaves that mode and the walk to reinit_library to undo.
+TEST(Reinit, PutsBackTheModeOfAnAssociationBeingPrinted) {
+    ChildResult r = fresh([] {
+        libvelk_call_me_first();
+        printed = assocalloc(0);
+        VALUE index;
+        index.type = V_RATIONAL;
+        index.subtype = 0;
+        index.v_num = velktest::toq(("1" + std::string(400, '7')).c_str());
+        associndex(printed, 1, 1, &index);
+        freevalue(&index);
+
+        auto mess = [] {
+            math_setmode(MODE_HEX);
+            math_abort_request = 1;   // the index's decimal digits need memory
+            assocprint(printed, 10);
+        };
+        std::string msg;
+        EXPECT_FALSE(velktest::catching(mess, &msg));
+        EXPECT_EQ(msg, "Calculation aborted");
+        EXPECT_EQ(conf->mode, MODE_FRAC);
+        reinit_library();
+        EXPECT_EQ(conf->mode, MODE_HEX);
+        EXPECT_EQ(printed->walkers, 0);
+        assocfree(printed);
         libvelk_call_me_last();
     });
     EXPECT_CLEAN(r);
