@@ -39,9 +39,6 @@ int main(int argc, char **argv) {
     randomfree(prev);
     zrelease(seed);
     // Returning flushes too, but could no longer report a failure.
-    errno = 0;
-    err = printed(fflush(stdout), err);
-    if (err == 0 && ferror(stdout))
-        err = EIO;
+    err = flushed(err);
     return err != 0 ? writefailed(err) : 0;
 }

@@ -43,6 +43,16 @@ inline int printed(int rc, int err) {
     return errno != 0 ? errno : EIO;
 }
 
+// Flushes standard output: the first failure of all its writes (err when there
+// was one already), else 0.
+inline int flushed(int err) {
+    errno = 0;
+    err = printed(fflush(stdout), err);
+    if (err == 0 && ferror(stdout))
+        err = EIO;
+    return err;
+}
+
 // Standard output failed with err (a full disk, a reader gone): say so, shut the
 // library down and give the status to exit with.
 inline int writefailed(int err) {

@@ -57,11 +57,7 @@ int main(int argc, char **argv) {
     }
     zrelease(seed);
 
-    errno = 0;
-    int err = printed(fflush(stdout), 0);
-    if (err == 0 && ferror(stdout))
-        err = EIO;
-    if (err != 0)
+    if (int err = flushed(0))
         return writefailed(err);
     libvelk_call_me_last();
     return 0;
