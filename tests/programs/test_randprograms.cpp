@@ -203,26 +203,24 @@ std::string shown(const Args &a) {
     return s.empty() ? "no arguments" : s;
 }
 
-TEST(Randstream, EveryLineAgainstTheModel) {
+// Each printing command line against the model: status, messages, every line.
+void expect_model(const std::string &path, const char *name, Expected (*model)(const Args &)) {
     for (const Args &a : printing) {
         SCOPED_TRACE(shown(a));
-        ProcResult r = run(randstream_path, "randstream", a);
-        Expected e = model_randstream(a);
+        ProcResult r = run(path, name, a);
+        Expected e = model(a);
         EXPECT_EQ(r.status, e.status);
         EXPECT_EQ(r.err, e.err);
         EXPECT_EQ(difference(r.out, e.out), "");
     }
 }
 
+TEST(Randstream, EveryLineAgainstTheModel) {
+    expect_model(randstream_path, "randstream", model_randstream);
+}
+
 TEST(Randonce, BothLinesAgainstTheModel) {
-    for (const Args &a : printing) {
-        SCOPED_TRACE(shown(a));
-        ProcResult r = run(randonce_path, "randonce", a);
-        Expected e = model_randonce(a);
-        EXPECT_EQ(r.status, e.status);
-        EXPECT_EQ(r.err, e.err);
-        EXPECT_EQ(r.out, e.out);
-    }
+    expect_model(randonce_path, "randonce", model_randonce);
 }
 
 // The published lines, which hold whatever the model says.
