@@ -14,6 +14,11 @@
 
 namespace velk {
 
+// One thread reads a stream at a time: the stream's lock is not taken per character.
+static inline int nextchar(FILE *fp) {
+    return getc_unlocked(fp);
+}
+
 static bool isspacechar(int c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -34,14 +39,14 @@ static void unread(int c, FILE *fp) {
 static void skipspace(FILE *fp) {
     int c;
     do
-        c = getc(fp);
+        c = nextchar(fp);
     while (isspacechar(c));
     if (c != 0)
         unread(c, fp);
 }
 
 static bool atend(FILE *fp) {
-    int c = getc(fp);
+    int c = nextchar(fp);
     unread(c, fp);
     return c == EOF;
 }
@@ -60,7 +65,7 @@ void scanchars(FILE *fp, int suppress, long width, long setlen, const char *set,
     size_t cap = 0, n = 0;
     char *buf = nullptr;
     for (long count = 0; width <= 0 || count < width; count++) {
-        int c = getc(fp);
+        int c = nextchar(fp);
         if (c == EOF || c == 0)
             break;
         if (setlen != 0 && inset[c] != want) {
@@ -136,14 +141,14 @@ static NUMBER *decimalvalue(ZVALUE m, long e) {
 void scannumber(FILE *fp, VALUE *out) {
     out->type = V_RATIONAL;
     out->subtype = 0;
-    int c = getc(fp);
+    int c = nextchar(fp);
     bool neg = c == '-';
     if (c == '+' || c == '-')
-        c = getc(fp);
+        c = nextchar(fp);
     size_t n = 0;
     long places = 0;
     bool point = false;
-    for (;; c = getc(fp)) {
+    for (;; c = nextchar(fp)) {
         if (isdigitchar(c)) {
             places += point;
             if (n > 0 || c != '0')
@@ -158,11 +163,11 @@ void scannumber(FILE *fp, VALUE *out) {
     // limit bounds the power of ten whichever its sign.
     long exponent = 0;
     if (c == 'e' || c == 'E') {
-        c = getc(fp);
+        c = nextchar(fp);
         bool eneg = c == '-';
         if (c == '+' || c == '-')
-            c = getc(fp);
-        for (; isdigitchar(c); c = getc(fp))
+            c = nextchar(fp);
+        for (; isdigitchar(c); c = nextchar(fp))
             if (exponent <= MAXSCANEXP)
                 exponent = exponent * 10 + (c - '0');
         if (eneg)
@@ -214,7 +219,7 @@ static void combine(VALUE *acc, VALUE *next, void (*op)(VALUE *, VALUE *, VALUE 
 void scanterm(FILE *fp, VALUE *out) {
     scannumber(fp, out);
     for (;;) {
-        int c = getc(fp);
+        int c = nextchar(fp);
         if (c != '*' && c != '/') {
             unread(c, fp);
             return;
@@ -229,7 +234,7 @@ void scanterm(FILE *fp, VALUE *out) {
 static void scanexpr(FILE *fp, VALUE *out) {
     scanterm(fp, out);
     for (;;) {
-        int c = getc(fp);
+        int c = nextchar(fp);
         if (c != '+' && c != '-') {
             unread(c, fp);
             return;
@@ -243,20 +248,20 @@ static void scanexpr(FILE *fp, VALUE *out) {
 // What scanexpr would read, dropped.
 static void skipexpr(FILE *fp) {
     for (;;) {
-        int c = getc(fp);
+        int c = nextchar(fp);
         if (c == '+' || c == '-')
-            c = getc(fp);
+            c = nextchar(fp);
         while (isdigitchar(c) || c == '.')
-            c = getc(fp);
+            c = nextchar(fp);
         if (c == 'e' || c == 'E') {
-            c = getc(fp);
+            c = nextchar(fp);
             if (c == '+' || c == '-')
-                c = getc(fp);
+                c = nextchar(fp);
             while (isdigitchar(c))
-                c = getc(fp);
+                c = nextchar(fp);
         }
         if (c == 'i' || c == 'I')
-            c = getc(fp);
+            c = nextchar(fp);
         if (c != '+' && c != '-' && c != '*' && c != '/') {
             unread(c, fp);
             return;
@@ -313,7 +318,7 @@ int fscanfile(FILE *fp, const char *fmt, int count, VALUE **vals) {
                 fmt++;
             continue;
         }
-        int c = getc(fp);
+        int c = nextchar(fp);
         if (c == EOF)
             break;
         if (*fmt != '%' || fmt[1] == '%') {

@@ -51,6 +51,13 @@ std::string call1(const char *name, VALUE arg) {
     return result(call(name, one));
 }
 
+// The fatal error a call with one argument raised; the argument is held outside
+// the frame that the error unwinds.
+std::string fatal1(const char *name, VALUE arg) {
+    Args one{arg};
+    return fatalof([&] { call(name, one); });
+}
+
 const char *row(int e) {
     return errortable[e - E__BASE];
 }
@@ -162,9 +169,9 @@ TEST(ErrorBuiltins, CountAndLimits) {
     EXPECT_EQ(errcount, INT32_MAX);
     EXPECT_EQ(call1("errcount", vnum("0")), "num 2147483647");
     for (const char *bad : {"-1", "2147483648", "1/2", "18446744073709551616"})
-        EXPECT_EQ(fatalof([&] { call1("errcount", vnum(bad)); }), "errcount argument out of range")
+        EXPECT_EQ(fatal1("errcount", vnum(bad)), "errcount argument out of range")
             << bad;
-    EXPECT_EQ(fatalof([] { call1("errcount", vstr("1")); }), "errcount argument out of range");
+    EXPECT_EQ(fatal1("errcount", vstr("1")), "errcount argument out of range");
 
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(call1("errmax", vnum("-1")), "num 20");
@@ -189,7 +196,7 @@ TEST(ErrorBuiltins, CountAndLimits) {
 TEST(ErrorBuiltins, LimitMetByTheNextError) {
     errcount = 5;
     EXPECT_EQ(call1("errmax", vnum("2")), "num 20");
-    EXPECT_EQ(fatalof([] { call1("error", vnum("10001")); }),
+    EXPECT_EQ(fatal1("error", vnum("10001")),
               "Error 10001 caused errcount to exceed errmax");
 }
 
@@ -203,8 +210,8 @@ TEST(ErrorBuiltins, LastNumber) {
     EXPECT_EQ(call1("errno", vnum("65535")), "num 0");
     EXPECT_EQ(velk_errno, 65535);
     for (const char *bad : {"65536", "-1", "3/2"})
-        EXPECT_EQ(fatalof([&] { call1("errno", vnum(bad)); }), "errno argument out of range") << bad;
-    EXPECT_EQ(fatalof([] { call1("errno", vstr("x")); }), "errno argument out of range");
+        EXPECT_EQ(fatal1("errno", vnum(bad)), "errno argument out of range") << bad;
+    EXPECT_EQ(fatal1("errno", vstr("x")), "errno argument out of range");
     EXPECT_EQ(velk_errno, 65535);
 }
 
@@ -292,7 +299,7 @@ TEST(ErrorBuiltins, NewErrorsUpToTheLast) {
     }
     EXPECT_EQ(nextusererror, E__MAXNUM);
     EXPECT_EQ(usererrortexts.count, E__MAXNUM - E_USERDEF);
-    EXPECT_EQ(fatalof([] { call1("newerror", vstr("one too many")); }), "Too many new error values");
+    EXPECT_EQ(fatal1("newerror", vstr("one too many")), "Too many new error values");
     EXPECT_EQ(call1("newerror", vstr("user error 32766")), "error 32766");
     EXPECT_EQ(call1("newerror", vstr("user error 20000")), "error 20000");
     EXPECT_EQ(call1("strerror", vnum("32766")), "str user error 32766");
