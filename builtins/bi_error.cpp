@@ -49,13 +49,10 @@ static int errnumber(const VALUE *v) {
 }
 
 VALUE bi_errcount(int count, VALUE **vals) {
-    int64_t old = errcount, n;
-    if (count > 0) {
-        if (!intarg(vals[0], 0, INT32_MAX, &n))
-            math_error("errcount argument out of range");
-        errcount = int32_t(n);
-    }
-    return numvalue(old);
+    int64_t n = -1;
+    if (count > 0 && !intarg(vals[0], 0, INT32_MAX, &n))
+        math_error("errcount argument out of range");
+    return numvalue(exchange_errcount(int32_t(n)));
 }
 
 // errmax and stoponerror: an argument out of range leaves the setting as it is.
@@ -92,9 +89,7 @@ VALUE bi_errno(int count, VALUE **vals) {
     int64_t n;
     if (!intarg(v, 0, 65535, &n))
         math_error("errno argument out of range");
-    int old = velk_errno;
-    velk_errno = int(n);
-    return numvalue(old);
+    return numvalue(exchange_errno(int(n)));
 }
 
 // Every number above the largest an error value carries is refused alike, however

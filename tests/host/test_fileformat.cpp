@@ -183,8 +183,8 @@ TEST_F(Format, BlocksAndOctets) {
     EXPECT_EQ(out("%s|%s|%s|%s|%5s|%c|%c|", blocks), "WXYZ|AB||| WXYZ|W||");
     Vals s{str("hello")};
     Vals octets{typed(V_OCTET, s.v[0].v_str->text + 1), typed(V_OCTET, s.v[0].v_str->text + 1),
-                typed(V_OCTET, s.v[0].v_str->text + 4)};
-    EXPECT_EQ(out("%c|%s|%3c|", octets), "e|ello|  o|");
+                typed(V_OCTET, s.v[0].v_str->text + 1), typed(V_OCTET, s.v[0].v_str->text + 4)};
+    EXPECT_EQ(out("%c|%d|%s|%3c|", octets), "e|101|ello|  o|");
     seam_blockdata = saved;
 }
 
