@@ -207,42 +207,35 @@ void scannumber(FILE *fp, VALUE *out) {
     qrelease(q);
 }
 
-// Replaces *acc by acc op next, both released.
-static void combine(VALUE *acc, VALUE *next, void (*op)(VALUE *, VALUE *, VALUE *)) {
-    VALUE r;
-    op(acc, next, &r);
-    freevalue(acc);
-    freevalue(next);
-    *acc = r;
-}
+typedef void BINOP(VALUE *, VALUE *, VALUE *);
 
-void scanterm(FILE *fp, VALUE *out) {
-    scannumber(fp, out);
+// Operands read by item, joined while the next character is op1 or op2 (f1 and
+// f2 combine them); the character after the last operand is pushed back.
+static void scanchain(FILE *fp, VALUE *out, void (*item)(FILE *, VALUE *), int op1, BINOP *f1,
+                      int op2, BINOP *f2) {
+    item(fp, out);
     for (;;) {
         int c = nextchar(fp);
-        if (c != '*' && c != '/') {
+        if (c != op1 && c != op2) {
             unread(c, fp);
             return;
         }
-        VALUE next;
-        scannumber(fp, &next);
-        combine(out, &next, c == '*' ? mulvalue : divvalue);
+        VALUE next, r;
+        item(fp, &next);
+        (c == op1 ? f1 : f2)(out, &next, &r);
+        freevalue(out);
+        freevalue(&next);
+        *out = r;
     }
+}
+
+void scanterm(FILE *fp, VALUE *out) {
+    scanchain(fp, out, scannumber, '*', mulvalue, '/', divvalue);
 }
 
 // A sum of terms.
 static void scanexpr(FILE *fp, VALUE *out) {
-    scanterm(fp, out);
-    for (;;) {
-        int c = nextchar(fp);
-        if (c != '+' && c != '-') {
-            unread(c, fp);
-            return;
-        }
-        VALUE next;
-        scanterm(fp, &next);
-        combine(out, &next, c == '+' ? addvalue : subvalue);
-    }
+    scanchain(fp, out, scanterm, '+', addvalue, '-', subvalue);
 }
 
 // What scanexpr would read, dropped.

@@ -41,7 +41,7 @@ def hexadecimal(v):
     return ("%d" % v) if abs(v) < 10 else ("%#x" % v)
 
 
-def spec():
+def flags_and_width():
     left = rng.random() < 0.3
     width = rng.choice([None, None, 0, 1, 3, 5, 8, 12, 25, 70])
     return ("-" if left else "") + ("" if width is None else str(width)), width
@@ -68,7 +68,7 @@ def row():
             lit = rng.choice(["", "|", " ", "ab", ": ", "100%% ", "x=", "[", "]"])
             fmt.append(lit)
             expected.append(lit.replace("%%", "%"))
-        flags, width = spec()
+        flags, width = flags_and_width()
         conv = rng.choice("dxrs")
         fmt.append("%" + flags + conv)
         if k >= nargs:
