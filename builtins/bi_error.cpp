@@ -25,10 +25,6 @@ static bool intarg(const VALUE *v, int64_t lo, int64_t hi, int64_t *n) {
     return true;
 }
 
-static bool isnumber(const VALUE *v) {
-    return v->type == V_RATIONAL;
-}
-
 static VALUE numvalue(int64_t n) {
     VALUE r{};
     r.type = V_RATIONAL;
@@ -101,7 +97,7 @@ VALUE bi_error(int count, VALUE **vals) {
     else if (vals[0]->type <= 0)
         n = errnumber(vals[0]);
     else if (!intarg(vals[0], INT32_MIN, INT32_MAX, &n))
-        return errorof(isnumber(vals[0]) && qisint(vals[0]->v_num) ? E_ERROR2 : E_ERROR1);
+        return errorof(isinteger(vals[0]) ? E_ERROR2 : E_ERROR1);
     if (n < 0 || n > E__MAXNUM)
         return errorof(E_ERROR2);
     return errorof(int(n));
@@ -145,7 +141,7 @@ VALUE bi_strerror(int count, VALUE **vals) {
     else if (vals[0]->type < 0)
         n = errnumber(vals[0]);
     else if (!intarg(vals[0], INT32_MIN, INT32_MAX, &n))
-        return errorof(isnumber(vals[0]) && qisint(vals[0]->v_num) ? E_STRERROR2 : E_STRERROR1);
+        return errorof(isinteger(vals[0]) ? E_STRERROR2 : E_STRERROR1);
     else if (n < 0 || n > E__MAXNUM)
         return errorof(E_STRERROR2);
     if (n == 0)
