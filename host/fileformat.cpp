@@ -3,6 +3,7 @@
 // character output.
 #include "host/files.h"
 #include "rational/qmath.h"
+#include "values/block.h"
 #include "values/value.h"
 
 #include <climits>
@@ -10,11 +11,6 @@
 #include <cstring>
 
 namespace velk {
-
-[[noreturn]] static void noblockdata(const VALUE *, const unsigned char **, long *) {
-    math_error("blockdata is not available");
-}
-void (*seam_blockdata)(const VALUE *v, const unsigned char **data, long *len) = noblockdata;
 
 enum CHOICE { PLAIN, CHARACTER, TEXT };
 
@@ -29,19 +25,19 @@ static long fmtnumber(const char **fmt) {
     return n;
 }
 
-static void putoctets(const unsigned char *p, long n) {
+static void putoctets(const OCTET *p, long n) {
     for (long i = 0; i < n; i++)
         math_chr(p[i]);
 }
 
 // Text reads of block data end at the first NUL or at the data's end, whichever
-// comes first; an octet's text ends at its NUL, which the storage of strings and
-// blocks always holds after their data.
+// comes first; an octet's text ends at its NUL, which strings hold after their text
+// and blocks in the guard octet after their storage.
 static void printone(VALUE *v, CHOICE choice) {
     if (choice != PLAIN && (v->type == V_OCTET_BLOCK || v->type == V_NBLK)) {
-        const unsigned char *data;
-        long len;
-        seam_blockdata(v, &data, &len);
+        const BLOCK *b = v->type == V_NBLK ? v->v_nblock->blk : v->v_block;
+        const OCTET *data = b->data;
+        long len = b->datalen;
         if (data == nullptr || len <= 0)
             return;
         if (choice == CHARACTER) {
@@ -49,7 +45,7 @@ static void printone(VALUE *v, CHOICE choice) {
             return;
         }
         const void *nul = memchr(data, 0, size_t(len));
-        putoctets(data, nul ? long((const unsigned char *)nul - data) : len);
+        putoctets(data, nul ? long((const OCTET *)nul - data) : len);
         return;
     }
     if (choice != PLAIN && v->type == V_OCTET) {

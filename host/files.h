@@ -95,11 +95,6 @@ int printfileid(long id, int flags);
 // writing; 3 the switch to writing failed. Widths and precisions saturate at
 // INT32_MAX.
 int idfprintf(long id, const char *fmt, int count, VALUE **vals);
-// The data of a block or named-block value for the text and character conversions:
-// *data (null for a freed named block) and the *len octets in use. The block step
-// points it at its records; until then it is the fatal error "blockdata is not
-// available".
-extern void (*seam_blockdata)(const VALUE *v, const unsigned char **data, long *len);
 
 // ---- scanning (host/filescan.cpp). The values are addresses (V_ADDRESS) of the
 // variables that receive the fields; the results count the assignments made.

@@ -13,6 +13,7 @@
 #include "support/catch.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "values/block.h"
 #include "values/str.h"
 #include "values/value.h"
 
@@ -152,51 +153,39 @@ TEST_F(Format, StringsAndNewlines) {
 }
 
 // Blocks and octets: the text choice ends at a NUL or at the data's end, the
-// character choice takes the first octet, a plain conversion prints the value.
-const OCTET fullblock[4] = {'W', 'X', 'Y', 'Z'};   // no NUL anywhere after the data
-const OCTET nulblock[6] = {'A', 'B', 0, 'C', 'D', 0};
-int emptyblock, freednblock;
-
-void blockdata(const VALUE *v, const unsigned char **data, long *len) {
-    if (v->v_octet == fullblock) {
-        *data = fullblock;
-        *len = 4;
-    } else if (v->v_octet == nulblock) {
-        *data = nulblock;
-        *len = 5;
-    } else if (v->v_octet == reinterpret_cast<OCTET *>(&emptyblock)) {
-        *data = fullblock;
-        *len = 0;
-    } else {
-        *data = nullptr;
-        *len = 0;
-    }
+// character choice takes the first octet of the data, a plain conversion prints
+// the value.
+BLOCK *block(const char *octets, long storage, long datalen) {
+    BLOCK *b = blkalloc(datalen, 0);
+    EXPECT_GE(b->maxsize, storage);
+    memcpy(b->data, octets, size_t(storage));
+    return b;
 }
 
 TEST_F(Format, BlocksAndOctets) {
-    auto saved = seam_blockdata;
-    seam_blockdata = blockdata;
-    OCTET *full = const_cast<OCTET *>(fullblock), *nul = const_cast<OCTET *>(nulblock);
-    Vals blocks{typed(V_OCTET_BLOCK, full), typed(V_OCTET_BLOCK, nul),
-                typed(V_OCTET_BLOCK, &emptyblock), typed(V_NBLK, &freednblock),
-                typed(V_NBLK, full), typed(V_OCTET_BLOCK, full), typed(V_OCTET_BLOCK, &emptyblock)};
-    EXPECT_EQ(out("%s|%s|%s|%s|%5s|%c|%c|", blocks), "WXYZ|AB||| WXYZ|W||");
+    BLOCK *full = block("WXYZwwww", 8, 4);   // octets past the data, no NUL before them
+    BLOCK *nul = block("AB\0CD", 5, 5);
+    BLOCK *empty = block("E", 1, 0);
+    NBLOCK *named = createnblock("named", 3, 0);
+    memcpy(named->blk->data, "NMO", 3);
+    NBLOCK *freed = createnblock("freed", 3, 0);
+    memcpy(freed->blk->data, "FRE", 3);
+    EXPECT_EQ(removenblock(freed->id), 0);
+    Vals blocks{typed(V_OCTET_BLOCK, full), typed(V_OCTET_BLOCK, nul), typed(V_OCTET_BLOCK, empty),
+                typed(V_NBLK, freed), typed(V_NBLK, named), typed(V_OCTET_BLOCK, full),
+                typed(V_OCTET_BLOCK, empty), typed(V_NBLK, freed), typed(V_NBLK, named)};
+    EXPECT_EQ(out("%s|%s|%s|%s|%5s|%c|%c|%c|%-3c|", blocks), "WXYZ|AB|||  NMO|W|||N  |");
+
+    // An octet's text runs to the block's guard octet at the latest.
+    BLOCK *filled = blkalloc(0, 0);
+    memset(filled->data, 'k', size_t(filled->maxsize));
     Vals s{str("hello")};
     Vals octets{typed(V_OCTET, s.v[0].v_str->text + 1), typed(V_OCTET, s.v[0].v_str->text + 1),
-                typed(V_OCTET, s.v[0].v_str->text + 1), typed(V_OCTET, s.v[0].v_str->text + 4)};
-    EXPECT_EQ(out("%c|%d|%s|%3c|", octets), "e|101|ello|  o|");
-    seam_blockdata = saved;
-}
-
-TEST_F(Format, BlockDataNeedsTheBlockStep) {
-    int b;
-    Vals blocks{typed(V_OCTET_BLOCK, &b)};
-    long id = openid((d / "out").c_str(), "w");
-    std::string msg;
-    auto f = [&] { idfprintf(id, "%s", 1, blocks.array()); };
-    EXPECT_FALSE(velktest::catching(f, &msg));
-    EXPECT_EQ(msg, "blockdata is not available");
-    restorechannel(CHANNEL{stdout, 0});
+                typed(V_OCTET, s.v[0].v_str->text + 1), typed(V_OCTET, s.v[0].v_str->text + 4),
+                typed(V_OCTET, filled->data + filled->maxsize - 2)};
+    EXPECT_EQ(out("%c|%d|%s|%3c|%s|", octets), "e|101|ello|  o|kk|");
+    for (BLOCK *b : {full, nul, empty, filled})
+        blk_free(b);
 }
 
 TEST_F(Format, RefusedIds) {
