@@ -4,7 +4,6 @@
 // time ratio of 10 between the two sizes; a scan per lookup would give 100.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,13 +13,10 @@ using namespace velk;
 
 namespace {
 
-std::vector<std::string> names(const char *prefix, long n) {
+std::vector<std::string> names(char prefix, long n) {
     std::vector<std::string> v;
-    char buf[64];
-    for (long i = 0; i < n; i++) {
-        snprintf(buf, sizeof buf, "%s%ld_%ld", prefix, n, i);
-        v.push_back(buf);
-    }
+    for (long i = 0; i < n; i++)
+        v.push_back(prefix + std::to_string(n) + "_" + std::to_string(i));
     return v;
 }
 
@@ -28,7 +24,7 @@ void BM_ObjectTypes(benchmark::State &state) {
     long n = state.range(0);
     // Types are never removed: each size declares its own set once, then every
     // round looks up all of them.
-    std::vector<std::string> types = names("t", n), elements = names("e", n);
+    std::vector<std::string> types = names('t', n), elements = names('e', n);
     std::vector<long> idx(2 * (size_t)n);
     long shared = addelement("shared");
     for (long i = 0; i < n; i++) {

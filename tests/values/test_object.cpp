@@ -265,6 +265,28 @@ TEST(ObjectCall, RoutinesRunTheUserFunctionWithAddresses) {
         freevalue(v);
 }
 
+// A right shift passes the negated count in a value of its own, which the routine
+// may replace like any argument.
+TEST(ObjectCall, ARightShiftReleasesTheCountAsTheRoutineLeftIt) {
+    StandIns s;
+    s.functions["sh_shift"] = [](VALUE **args, int) {
+        calls.push_back(show(args[1]));
+        freevalue(args[1]);
+        *args[1] = vstr("replaced");
+        return vint(9);
+    };
+    VALUE p = vobj(tobjtype("sh", {"x"}), {}), n = vint(3), r;
+    Live before = live();
+    calls.clear();
+    shiftvalue(&p, &n, 1, &r);
+    EXPECT_EQ(show(&r), "type 2 9");
+    EXPECT_EQ(calls, (std::vector<std::string>{"type 2 -3"}));
+    freevalue(&r);
+    EXPECT_EQ(live(), before);
+    freevalue(&p);
+    freevalue(&n);
+}
+
 // Each type and routine is looked up once: the name registered by the first failed
 // call gets the later definition.
 TEST(ObjectCall, ARoutineDefinedAfterAFailedCallIsFound) {
