@@ -229,9 +229,10 @@ TEST(CallBuiltin, NonRealArgumentsStopNumericRowsOnly) {
                   "Non-real argument for builtin function atan2") << c.what;
         EXPECT_EQ(fatalof([&] { call("hypot", args); }),
                   "Non-real argument for builtin function hypot") << c.what;
-        // A value handler receives the same arguments unchecked.
-        EXPECT_EQ(fatalof([&] { call("polar", args); }),
-                  "Builtin function polar is not available") << c.what;
+        // A value handler receives the same arguments unchecked, and answers
+        // with its own error value.
+        VALUE r = call("polar", args);
+        EXPECT_EQ(r.type, -10144) << c.what;
     }
 }
 
@@ -316,34 +317,34 @@ TEST(CallBuiltin, DepthGuard) {
 // A family that wires its handlers takes its rows out; the list only shrinks, and
 // the last family leaves it empty.
 const std::vector<const char *> refusing = {
-    "access", "acos", "acosh", "acot", "acoth", "acsc", "acsch", "agd", "append", "appr",
-    "arg", "argv", "asec", "asech", "asin", "asinh", "assoc", "atan", "atanh", "avg",
-    "base", "base2", "bernoulli", "blk", "blkcpy", "blkfree", "blocks", "bround", "btrunc",
-    "velk_tty", "velklevel", "velkpath", "catalan", "ceil", "cfappr", "cfsim", "char",
-    "cmdbuf", "comb", "copy", "cos", "cosh", "cot", "coth", "count", "cp", "csc", "csch",
-    "ctime", "custom", "delete", "det", "digit", "digits", "display", "dp",
-    "estr", "euler", "eval", "exp", "factor", "fcnt", "forall",
+    "access", "append",
+    "argv", "assoc", "avg",
+    "base", "base2", "bernoulli", "blk", "blkcpy", "blkfree", "blocks",
+    "velk_tty", "velklevel", "velkpath", "catalan", "char",
+    "cmdbuf", "comb", "copy", "count", "cp",
+    "ctime", "custom", "delete", "det", "display", "dp",
+    "estr", "euler", "eval", "factor", "fcnt", "forall",
     "fact", "fclose", "feof", "ferror", "fflush", "fgetc", "fgetfield", "fgetfile",
-    "fgetline", "fgets", "fgetstr", "files", "floor", "fopen", "fpathopen", "fprintf",
+    "fgetline", "fgets", "fgetstr", "files", "fopen", "fpathopen", "fprintf",
     "fputc", "fputs", "fputstr", "free", "freebernoulli", "freeeuler", "freeglobals",
     "freeredc", "freestatics", "freopen", "fscan", "fscanf", "fseek", "fsize", "ftell",
-    "gcd", "gd", "getenv", "hash", "head", "hmean", "hnrmod", "ilog", "ilog10", "ilog2",
+    "gcd", "getenv", "hash", "head", "hmean", "hnrmod",
     "indices", "inputlevel", "insert", "isatty", "isident", "ismult", "isprime",
-    "isrel", "issq", "join", "lcm", "list", "ln", "log", "ltol", "makelist", "matdim",
+    "isrel", "issq", "join", "lcm", "list", "makelist", "matdim",
     "matfill", "matmax", "matmin", "matsum", "mattrace", "mattrans", "max", "memsize",
-    "meq", "min", "mmin", "mne", "mod", "modify", "name", "near", "nextcand",
+    "meq", "min", "mne", "modify", "name", "near", "nextcand",
     "nextprime", "null", "ord", "isupper", "islower", "isalnum", "isalpha", "iscntrl",
     "isdigit", "isgraph", "isprint", "ispunct", "isspace", "isxdigit", "prevcand",
-    "prevprime", "pix", "places", "polar", "poly", "pop", "popcnt", "power", "protect",
-    "ptest", "printf", "prompt", "push", "putenv", "quo", "quomod", "rand", "randbit",
-    "random", "randombit", "randperm", "remove", "reverse", "rewind", "rm", "root",
-    "round", "rsearch", "runtime", "scan", "scanf", "search", "sec", "sech", "seed",
-    "segment", "select", "setbit", "sha1", "sin", "sinh", "size", "sizeof", "sleep",
-    "sort", "sqrt", "srand", "srandom", "ssq", "str", "strtoupper",
+    "prevprime", "pix", "poly", "pop", "popcnt", "protect",
+    "ptest", "printf", "prompt", "push", "putenv", "rand", "randbit",
+    "random", "randombit", "randperm", "remove", "reverse", "rewind", "rm",
+    "rsearch", "runtime", "scan", "scanf", "search", "seed",
+    "segment", "select", "setbit", "sha1", "size", "sizeof", "sleep",
+    "sort", "srand", "srandom", "ssq", "str", "strtoupper",
     "strtolower", "strcat", "strcmp", "strcasecmp", "strcpy", "strlen",
     "strncmp", "strncasecmp", "strncpy", "strpos", "strprintf", "strscan", "strscanf",
-    "substr", "sum", "system", "systime", "tail", "tan", "tanh", "time", "trunc", "ungetc",
-    "usertime", "version", "xor",
+    "substr", "sum", "system", "systime", "tail", "time", "ungetc",
+    "usertime", "version",
 };
 
 TEST(CallBuiltin, RowsThatStillRefuse) {
