@@ -331,8 +331,8 @@ const std::vector<const char *> refusing = {
     "gcd", "getenv", "hash", "head", "hmean", "hnrmod",
     "indices", "inputlevel", "insert", "isatty", "isident", "ismult", "isprime",
     "isrel", "issq", "join", "lcm", "list", "makelist", "matdim",
-    "matfill", "matmax", "matmin", "matsum", "mattrace", "mattrans", "max", "memsize",
-    "meq", "min", "mne", "modify", "name", "near", "nextcand",
+    "matfill", "matmax", "matmin", "matsum", "mattrace", "mattrans", "memsize",
+    "meq", "mne", "modify", "name", "near", "nextcand",
     "nextprime", "null", "ord", "isupper", "islower", "isalnum", "isalpha", "iscntrl",
     "isdigit", "isgraph", "isprint", "ispunct", "isspace", "isxdigit", "prevcand",
     "prevprime", "pix", "poly", "pop", "popcnt", "protect",
@@ -340,10 +340,10 @@ const std::vector<const char *> refusing = {
     "random", "randombit", "randperm", "remove", "reverse", "rewind", "rm",
     "rsearch", "runtime", "scan", "scanf", "search", "seed",
     "segment", "select", "setbit", "sha1", "size", "sizeof", "sleep",
-    "sort", "srand", "srandom", "ssq", "str", "strtoupper",
+    "sort", "srand", "srandom", "str", "strtoupper",
     "strtolower", "strcat", "strcmp", "strcasecmp", "strcpy", "strlen",
     "strncmp", "strncasecmp", "strncpy", "strpos", "strprintf", "strscan", "strscanf",
-    "substr", "sum", "system", "systime", "tail", "time", "ungetc",
+    "substr", "system", "systime", "tail", "time", "ungetc",
     "usertime", "version",
 };
 
