@@ -276,3 +276,50 @@ TEST(BiNumeric, NonRealArguments) {
 }
 
 } // namespace
+
+namespace {
+
+VALUE listvalue(LIST *l) {
+    VALUE v{};
+    v.type = V_LIST;
+    v.v_list = l;
+    return v;
+}
+
+// list(1, list(2, list(3, ... list(depth)))) with the innermost list holding
+// depth alone.
+VALUE deepnest(long depth) {
+    LIST *inner = listalloc();
+    VALUE v = vnum(std::to_string(depth).c_str());
+    listappend(inner, &v);
+    for (long i = depth - 1; i >= 1; i--) {
+        LIST *l = listalloc();
+        VALUE n = vnum(std::to_string(i).c_str()), in = listvalue(inner);
+        listappend(l, &n);
+        listappend(l, &in);
+        inner = l;
+    }
+    return listvalue(inner);
+}
+
+// Nests far deeper than the C stack would allow a recursive fold (and deeper
+// than the value layer's guard lets a copy go) fold in one pass.
+TEST(BiNumeric, DeepNestsFold) {
+    Env env;
+    const long depth = 100000;
+    Args a{deepnest(depth)};
+    struct { const char *name, *expected; } rows[] = {
+        {"min", "1"}, {"max", "100000"}, {"sum", "5000050000"}, {"ssq", "333338333350000"},
+    };
+    for (auto &r : rows) {
+        VALUE v = call(r.name, a);
+        ASSERT_EQ(v.type, V_RATIONAL) << r.name;
+        EXPECT_TRUE(qeq(v.v_num, r.expected)) << r.name << " " << qstr(v.v_num);
+        freevalue(&v);
+    }
+    // and the list is as it was, every level let go
+    EXPECT_EQ(a.v[0].v_list->holds, 0);
+    EXPECT_EQ(a.v[0].v_list->count, 2);
+}
+
+} // namespace
