@@ -111,10 +111,9 @@ VALUE listof(long n, F f) {
     return v;
 }
 
-// sum (fn 0) or avg (fn 1) of the list of i/(i+1) for i from 1 to 10^5.
-void BM_SumFractions(benchmark::State &state) {
-    VALUE list = listof(100000, [](long i) { return iitoq(i + 1, i + 2); });
-    long row = findbuiltin(state.range(0) ? "avg" : "sum");
+// The builtin of that name on the one argument list, which is freed afterwards.
+void foldlist(benchmark::State &state, const char *name, VALUE list) {
+    long row = findbuiltin(name);
     for (auto _ : state) {
         VALUE r = callrow(row, 1, &list);
         benchmark::DoNotOptimize(r);
@@ -122,19 +121,19 @@ void BM_SumFractions(benchmark::State &state) {
     }
     freevalue(&list);
 }
+
+// sum (avg 0) or avg (avg 1) of the list of i/(i+1) for i from 1 to 10^5.
+void BM_SumFractions(benchmark::State &state) {
+    foldlist(state, state.range(0) ? "avg" : "sum",
+             listof(100000, [](long i) { return iitoq(i + 1, i + 2); }));
+}
 BENCHMARK(BM_SumFractions)->Arg(0)->Arg(1)->ArgName("avg")->Unit(benchmark::kMillisecond);
 
-// min (fn 0) or max (fn 1) of a list of 10^5 random 64-bit integers.
+// min (max 0) or max (max 1) of a list of 10^5 random 64-bit integers.
 void BM_Extremes(benchmark::State &state) {
     std::mt19937_64 rng(23);
-    VALUE list = listof(100000, [&rng](long) { return stoq((SFULL)rng()); });
-    long row = findbuiltin(state.range(0) ? "max" : "min");
-    for (auto _ : state) {
-        VALUE r = callrow(row, 1, &list);
-        benchmark::DoNotOptimize(r);
-        freevalue(&r);
-    }
-    freevalue(&list);
+    foldlist(state, state.range(0) ? "max" : "min",
+             listof(100000, [&rng](long) { return stoq((SFULL)rng()); }));
 }
 BENCHMARK(BM_Extremes)->Arg(0)->Arg(1)->ArgName("max")->Unit(benchmark::kMillisecond);
 

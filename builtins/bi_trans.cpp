@@ -40,11 +40,26 @@ static VALUE complexcall(CFUNC *cf, COMPLEX *z, NUMBER *e, int fail) {
     return c ? comresult(c) : errorresult(fail);
 }
 
+// The rational x as a temporary complex number. A fatal error in the function it
+// is given to leaves it here, and the next temporary frees it.
+static COMPLEX *pendingtemp;
+
+static COMPLEX *tempcomplex(NUMBER *x) {
+    if (pendingtemp != nullptr)
+        comfree(pendingtemp);
+    pendingtemp = qqtoc(x, &_qzero_);
+    return pendingtemp;
+}
+
+static void droptemp(void) {
+    comfree(pendingtemp);
+    pendingtemp = nullptr;
+}
+
 // cf at the rational x as a complex number.
 static VALUE complexofreal(CFUNC *cf, NUMBER *x, NUMBER *e, int fail) {
-    COMPLEX *z = qqtoc(x, &_qzero_);
-    VALUE r = complexcall(cf, z, e, fail);
-    comfree(z);
+    VALUE r = complexcall(cf, tempcomplex(x), e, fail);
+    droptemp();
     return r;
 }
 
@@ -250,14 +265,15 @@ static VALUE logcall(int count, VALUE **vals, bool ten) {
     if (x->type == V_RATIONAL) {
         if (qispos(x->v_num))
             return numresult(ten ? qlog(x->v_num, e) : qln(x->v_num, e));
-        z = qqtoc(x->v_num, &_qzero_);
+        z = tempcomplex(x->v_num);
     } else if (x->type == V_COMPLEX) {
-        z = cretain(x->v_com);
+        z = x->v_com;
     } else {
         return errorresult(ten ? E_LOG2 : E_LN2);
     }
     COMPLEX *c = ten ? c_log(z, e) : c_ln(z, e);
-    comfree(z);
+    if (z == pendingtemp)
+        droptemp();
     return c ? comresult(c) : errorresult(ten ? E_LOG3 : E_LN2);
 }
 
