@@ -64,16 +64,6 @@ void opcodelater(int op, FUNCDEF *fp, long argcount, VALUE *args) {
     seam_opcode(op, fp, &c);
 }
 
-static void noscanerror(int, const char *, ...) {
-    missing("scanerror");
-}
-static void noscanwarning(const char *, ...) {
-    missing("scanwarning");
-}
-void (*seam_scanerror)(int, const char *, ...) = noscanerror;
-void (*seam_scanwarning)(const char *, ...) = noscanwarning;
-long scanerrorcount = 0;
-
 const char *(*seam_objtypename)(long) = [](long) -> const char * { missing("objtypename"); };
 
 } // namespace velk
