@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "builtins/builtins.h"
 #include "host/host.h"
+#include "values/str.h"
 
 #include <cstdio>
 #include <cstring>

@@ -258,13 +258,6 @@ void initconstants(void);
 void showconstants(void);
 extern long constcount;   // slots in use or free below the last live one
 
-// ---- seams to later steps (engine/engineseam.cpp). Each defaults to the fatal
-// error "<routine> is not available"; the step that builds the routine points the
-// seam at it (or replaces the calls by direct ones), and tests may point a seam at
-// a stand-in.
-// Objects: the name of object type t, for the listings.
-extern const char *(*seam_objtypename)(long t);
-
 // ---- tokens (engine/scanner.cpp). Numbers are the language's: never renumber.
 enum Token : int {
     TOK_LPAREN = 1, TOK_RPAREN = 2, TOK_LBRACE = 3, TOK_RBRACE = 4, TOK_SEMI = 5,

@@ -286,7 +286,8 @@ static int readstring(int quote) {
             if (c < 0)
                 continue;
         }
-        room(&strbuf, n + 1, nomem)[n++] = (char)c;
+        char *buf = room(&strbuf, n + 1, nomem);
+        buf[n++] = (char)c;
     }
     room(&strbuf, n, nomem)[n] = '\0';
     literalindex = addstring(strbuf.text, n + 1);

@@ -13,8 +13,9 @@
 namespace velk {
 
 struct STRING;
-// Lists and matrices are defined in values/list.h and values/matrix.h; the records
-// of later steps in their own headers, reached only through the seams below.
+// Lists, matrices and objects are defined in values/list.h, values/matrix.h and
+// values/object.h; the records of later steps in their own headers, reached only
+// through the seams below.
 struct MATRIX;
 struct LIST;
 struct ASSOC;
@@ -126,7 +127,7 @@ enum : int {
     E_BACKSLASH = 10331, E_SETMINUS = 10332, E_POWER_BIG = 10342, E_ROOT_BIG = 10343,
 };
 
-// Object routine numbers (the object step's routine table follows this order).
+// Object routine numbers. ORDER OBJ: objfuncs (values/object.h) follows them.
 enum : int {
     OBJ_PRINT = 0, OBJ_ONE, OBJ_TEST, OBJ_ADD, OBJ_SUB, OBJ_NEG, OBJ_MUL, OBJ_DIV,
     OBJ_INV, OBJ_ABS, OBJ_NORM, OBJ_CONJ, OBJ_POW, OBJ_SGN, OBJ_CMP, OBJ_REL, OBJ_QUO,
@@ -235,9 +236,12 @@ void nest_reset(void);
 // that a release asked for meanwhile waits for the walk to end. Entries form one
 // stack, ended in reverse order by keep_end; entries that a fatal error left open
 // are ended by nest_reset, which the host calls after every jump back (kept results
-// are released, holds let go). type is V_LIST or V_MATRIX.
+// are released, holds let go). type is V_LIST, V_MATRIX or V_OBJECT.
 void keep_result(int16_t type, void *agg);
 void keep_hold(int16_t type, void *agg);
+// An object's release asks this first: true when a walk holds the object, whose
+// last hold then releases it; false when the release goes ahead.
+bool keep_deferfree(int16_t type, void *agg);
 void keep_end(void);
 // A scratch array of at least n pointers for one walk, ended with keep_end; null,
 // with no entry opened, when there is no memory for it.
@@ -267,19 +271,6 @@ extern void (*seam_assocfree)(ASSOC *a);
 extern ASSOC *(*seam_assoccopy)(ASSOC *a);
 extern int (*seam_assoccmp)(ASSOC *a1, ASSOC *a2);
 extern void (*seam_assocprint)(ASSOC *a, long max);
-
-// Objects.
-struct OBJVIEW {
-    const char *name;     // the type's name
-    long count;           // elements of the type
-    VALUE *table;         // the count element values
-    long recsize;         // fixed octets of an object besides its elements
-};
-extern void (*seam_objview)(OBJECT *o, OBJVIEW *view);
-extern void (*seam_objfree)(OBJECT *o);
-extern OBJECT *(*seam_objcopy)(OBJECT *o);
-// Performs object routine action (OBJ_*) with the operands, unused ones null.
-extern VALUE (*seam_objcall)(int action, VALUE *v1, VALUE *v2, VALUE *v3);
 
 // Hash states.
 extern void (*seam_hashsizes)(HASH *h, long *datasize, long *recsize);

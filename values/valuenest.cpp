@@ -3,6 +3,7 @@
 // crash), and the work list through which freeing releases nested aggregates
 // without recursing.
 #include "values/matrix.h"
+#include "values/object.h"
 
 #include <pthread.h>
 #include <cstdlib>
@@ -62,7 +63,7 @@ static void release(int16_t type, void *agg) {
         seam_assocfree((ASSOC *)agg);
         return;
     case V_OBJECT:
-        seam_objfree((OBJECT *)agg);
+        objfree((OBJECT *)agg);
         return;
     }
 }

@@ -69,7 +69,7 @@ static void setlist(VALUE *r, LIST *l) {
 }
 
 static void objop(VALUE *r, int action, VALUE *v1, VALUE *v2 = nullptr, VALUE *v3 = nullptr) {
-    *r = seam_objcall(action, v1, v2, v3);
+    *r = objcall(action, v1, v2, v3);
 }
 
 static bool isobject(const VALUE *v1, const VALUE *v2) {

@@ -18,11 +18,6 @@ void (*seam_assocfree)(ASSOC *) = [](ASSOC *) -> void { missing("assocfree"); };
 ASSOC *(*seam_assoccopy)(ASSOC *) = [](ASSOC *) -> ASSOC * { missing("assoccopy"); };
 int (*seam_assoccmp)(ASSOC *, ASSOC *) = [](ASSOC *, ASSOC *) -> int { missing("assoccmp"); };
 void (*seam_assocprint)(ASSOC *, long) = [](ASSOC *, long) -> void { missing("assocprint"); };
-void (*seam_objview)(OBJECT *, OBJVIEW *) = [](OBJECT *, OBJVIEW *) -> void { missing("objview"); };
-void (*seam_objfree)(OBJECT *) = [](OBJECT *) -> void { missing("objfree"); };
-OBJECT *(*seam_objcopy)(OBJECT *) = [](OBJECT *) -> OBJECT * { missing("objcopy"); };
-VALUE (*seam_objcall)(int, VALUE *, VALUE *, VALUE *) =
-    [](int, VALUE *, VALUE *, VALUE *) -> VALUE { missing("objcall"); };
 void (*seam_hashsizes)(HASH *, long *, long *) =
     [](HASH *, long *, long *) -> void { missing("hashsizes"); };
 void (*seam_hash_free)(HASH *) = [](HASH *) -> void { missing("hash_free"); };

@@ -1,6 +1,7 @@
 // Sizes of values: element counts, the octets of a value's data (sizeof) and the
 // octets it occupies with its records (memsize).
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 
 #include <cstring>
@@ -20,11 +21,8 @@ long elm_count(VALUE *v) {
         seam_assocview(v->v_assoc, &av);
         return av.count;
     }
-    case V_OBJECT: {
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        return ov.count;
-    }
+    case V_OBJECT:
+        return v->v_obj->actions->count;
     case V_OCTET_BLOCK: {
         BLKVIEW bv;
         seam_blkview(v->v_block, &bv);
@@ -110,10 +108,9 @@ static long aggregatesize(VALUE *v, long (*size)(VALUE *), bool records) {
         break;
     }
     case V_OBJECT: {
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        sum = sumof(ov.table, ov.count, size);
-        sum += records ? ov.recsize + ov.count * (long)sizeof(int32_t) : 0;
+        long count = v->v_obj->actions->count;
+        sum = sumof(v->v_obj->table, count, size);
+        sum += records ? (long)sizeof(OBJECT) + count * (long)sizeof(int32_t) : 0;
         break;
     }
     }
