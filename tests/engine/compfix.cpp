@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <fcntl.h>
 #include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/host.h"
 #include "rational/qmath.h"
@@ -16,14 +19,40 @@ using namespace velk;
 
 namespace etest {
 
+// Standard output into a file while it lives; captures nest.
+struct OutFile {
+    int saved, fd;
+    OutFile() {
+        math_flush();
+        fflush(stdout);
+        saved = dup(1);
+        char name[] = "/tmp/velkoutXXXXXX";
+        fd = mkstemp(name);
+        unlink(name);
+        dup2(fd, 1);
+    }
+    std::string end() {
+        math_flush();
+        fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        struct stat st;
+        fstat(fd, &st);
+        std::string t((size_t)st.st_size, '\0');
+        if (!t.empty() && pread(fd, &t[0], t.size(), 0) != (ssize_t)t.size())
+            t.clear();
+        close(fd);
+        return t;
+    }
+};
+
 static std::string listof(const FUNCDEF *fp, int names) {
-    std::string l = stdoutof([&] {
-        dumpnames = names;
-        for (uint64_t pc = 0; pc < fp->opcodecount;)
-            pc += (uint64_t)printopcode(fp->code + pc);
-        dumpnames = 0;
-    });
-    return std::regex_replace(l, std::regex("0x[0-9a-f]+"), "ADDR");
+    OutFile o;
+    dumpnames = names;
+    for (uint64_t pc = 0; pc < fp->opcodecount;)
+        pc += (uint64_t)printopcode(fp->code + pc);
+    dumpnames = 0;
+    return std::regex_replace(o.end(), std::regex("0x[0-9a-f]+"), "ADDR");
 }
 
 // Nothing with a destructor lives in a frame that a jump leaves.
@@ -54,7 +83,9 @@ Compiled compiletext(const std::string &text, bool recover) {
     ScanMessages m(recover);
     int depth = inputdepth();
     openinputstring(text.data(), (long)text.size());
+    OutFile o;
     c.status = drive(&c.listings);
+    c.out = o.end();
     if (c.status == 40)
         c.fatal = velk_err_msg;
     while (inputdepth() > depth)
@@ -93,7 +124,10 @@ std::string bodycode(const std::string &text, const std::vector<const char *> &p
     int depth = inputdepth();
     openinputstring(text.data(), (long)text.size());
     long errors = 0;
-    int status = drivebody(&params, name, &errors);
+    int status = 0;
+    OutFile o;
+    status = drivebody(&params, name, &errors);
+    std::string out = o.end();
     std::string fatal = status == 40 ? std::string(velk_err_msg) : "";
     while (inputdepth() > depth)
         closeinput();
@@ -102,12 +136,12 @@ std::string bodycode(const std::string &text, const std::vector<const char *> &p
         return "status " + std::to_string(status) + ": " + fatal + m.text();
     }
     if (errors != 0)
-        return m.text();
+        return out + m.text();
     FUNCDEF *fp = funcbyindex(funcindex(name));
     const char *bad = checkcode(fp);
     if (bad != nullptr)
         ADD_FAILURE() << "unsound code: " << bad;
-    return m.text() + listof(fp, 1);
+    return out + m.text() + listof(fp, 1);
 }
 
 // ---- tokens

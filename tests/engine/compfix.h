@@ -14,6 +14,7 @@ struct Compiled {
     // One entry per command: the listing of its code (static addresses shown as
     // ADDR), or "" when it had compile errors.
     std::vector<std::string> listings;
+    std::string out;   // standard output while compiling (outside the listings)
     std::string err;   // standard error: the scanner's messages
     // 0 at the end of input; 60 or 61 for a jump to the scan-error context; 40 for
     // a fatal error, whose message is in fatal.
@@ -27,8 +28,9 @@ Compiled compiletext(const std::string &text, bool recover = true);
 // The listing of the one command of text, or the messages when it did not compile.
 std::string code(const std::string &text);
 
-// Compiles text as the body of a function of that name and parameters; its listing
-// with the names of locals and parameters, or the messages when it did not compile.
+// Compiles text as the body of a function of that name and parameters: what it
+// wrote (the definition report), the messages, and its listing with the names of
+// locals and parameters when it compiled.
 std::string bodycode(const std::string &text, const std::vector<const char *> &params = {},
                      const char *name = "f");
 

@@ -191,6 +191,7 @@ TEST(Scanner, PushBackAndModes) {
 // string or number keeps no slot alive; a claimed one stays with its user.
 TEST(Scanner, ConstantsNobodyUsesAreReleased) {
     ScanMessages m;
+    initconstants();
     trimconstants();
     long consts = constcount;
     std::string text = "\"kept\" ; \"dropped\" @ 12345678901 'skipped' 2.5 ; 987654321 x";
