@@ -256,6 +256,31 @@ TEST(CompileExpr, Objects) {
     EXPECT_EQ(ops("obj e r"), "GLOBALADDR r; OBJCREATE e; ASSIGN; SAVE; POP");
 }
 
+const struct {
+    const char *text;
+    const char *value;
+} constexprs[] = {
+#include "constexprs.inc"
+};
+
+// Random constant expressions (every right operand one literal) fold, as they are
+// compiled, into one constant of the value Python's fractions give.
+TEST(CompileExpr, ConstantExpressionsFoldToOneNumber) {
+    std::string text;
+    for (auto &c : constexprs)
+        text += std::string(c.text) + "\n";
+    Compiled r = compiletext(text);
+    ASSERT_EQ(r.listings.size(), sizeof constexprs / sizeof constexprs[0]);
+    EXPECT_EQ(r.err, "");
+    for (size_t i = 0; i < r.listings.size(); i++) {
+        std::string v = constexprs[i].value;
+        std::string op = v == "0" ? "ZERO" : v == "1" ? "ONE" : "NUMBER " + v;
+        std::string line = std::to_string(i + 1);
+        EXPECT_EQ(r.listings[i], "DEBUG line " + line + "\n" + op + "\nSAVE\nPRINTRESULT\nUNDEF\nRETURN\n")
+            << constexprs[i].text;
+    }
+}
+
 // Each is reported as a compile error, the program goes on.
 TEST(CompileExpr, BadInputIsACompileError) {
     Globals g;
