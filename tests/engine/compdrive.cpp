@@ -100,7 +100,10 @@ static bool livestring(int64_t a) {
     return a >= 0 && a < strconstcount && strconsttable[a] != nullptr;
 }
 
-static bool operandok(const FUNCDEF *fp, const int64_t *w, int op) {
+// The operands of the opcode at w, which has width words.
+static bool operandok(const FUNCDEF *fp, const int64_t *w, int op, int width) {
+    if (width < 2)
+        return true;
     int64_t a = w[1];
     switch (op) {
     case OP_LOCALADDR:
@@ -152,7 +155,7 @@ const char *checkcode(const FUNCDEF *fp) {
             snprintf(why, sizeof why, "%s at %lu runs past the end", opcodetable[op].name,
                      (unsigned long)pc);
             bad = why;
-        } else if (!operandok(fp, code + pc, (int)op)) {
+        } else if (!operandok(fp, code + pc, (int)op, width)) {
             snprintf(why, sizeof why, "bad operand of %s at %lu", opcodetable[op].name,
                      (unsigned long)pc);
             bad = why;
