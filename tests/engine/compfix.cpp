@@ -6,7 +6,7 @@
 
 #include <csetjmp>
 #include <fcntl.h>
-#include <regex>
+#include <cctype>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +52,19 @@ static std::string listof(const FUNCDEF *fp, int names) {
     for (uint64_t pc = 0; pc < fp->opcodecount;)
         pc += (uint64_t)printopcode(fp->code + pc);
     dumpnames = 0;
-    return std::regex_replace(o.end(), std::regex("0x[0-9a-f]+"), "ADDR");
+    // Addresses of statics differ from run to run.
+    std::string l = o.end(), out;
+    for (size_t i = 0; i < l.size(); i++) {
+        if (l.compare(i, 2, "0x") == 0) {
+            out += "ADDR";
+            for (i += 2; i < l.size() && isxdigit((unsigned char)l[i]); i++)
+                ;
+            i--;
+        } else {
+            out += l[i];
+        }
+    }
+    return out;
 }
 
 // Nothing with a destructor lives in a frame that a jump leaves.
@@ -188,13 +200,15 @@ static int readtokens(std::string *out) {
                 if (t == TOK_EOF)
                     break;
                 *out += tokenname(t);
+                if (t == TOK_SYMBOL || t == TOK_STRING || t == TOK_NUMBER || t == TOK_IMAGINARY)
+                    *out += ' ';
                 if (t == TOK_SYMBOL)
-                    *out += std::string(" ") + tokensymbol();
+                    *out += tokensymbol();
                 if (t == TOK_STRING)
-                    *out += " " + escaped(findstring(tokenliteral()));
+                    *out += escaped(findstring(tokenliteral()));
                 if (t == TOK_NUMBER || t == TOK_IMAGINARY)
-                    *out += " " + velktest::qstr(constvalue(tokennumber()));
-                *out += "\n";
+                    *out += velktest::qstr(constvalue(tokennumber()));
+                *out += '\n';
             }
         } else {
             status = 40;

@@ -238,18 +238,18 @@ TEST(CompileStmt, DeclareSymbolCases) {
     const struct {
         int present;
         int kind;
-        const char *warning;   // with both warning flags set
+        const char *warning;   // format of the warning, with the name
         int flag;              // 1: the warning is dupvar_warn's, 2: redecl_warn's
         Effect effect, quiet;  // with the flags set, and with both clear
     } cases[] = {
-        {SYMKIND_PARAM, SYMKIND_LOCAL, "both local and parameter \"n\" defined", 1, NEWLOCAL, NEWLOCAL},
-        {SYMKIND_PARAM, SYMKIND_GLOBAL, "both global and parameter \"n\" defined", 1, GLOBAL, GLOBAL},
-        {SYMKIND_PARAM, SYMKIND_STATIC, "both static and parameter \"n\" defined", 1, NEWSTATIC, NEWSTATIC},
-        {SYMKIND_LOCAL, SYMKIND_LOCAL, "redeclaration of local \"n\"", 2, NOTHING, SAMELOCAL},
-        {SYMKIND_LOCAL, SYMKIND_GLOBAL, "both local and global \"n\" defined", 1, GLOBAL, GLOBAL},
-        {SYMKIND_LOCAL, SYMKIND_STATIC, "both local and static \"n\" defined", 1, NEWSTATIC, NEWSTATIC},
+        {SYMKIND_PARAM, SYMKIND_LOCAL, "both local and parameter \"%s\" defined", 1, NEWLOCAL, NEWLOCAL},
+        {SYMKIND_PARAM, SYMKIND_GLOBAL, "both global and parameter \"%s\" defined", 1, GLOBAL, GLOBAL},
+        {SYMKIND_PARAM, SYMKIND_STATIC, "both static and parameter \"%s\" defined", 1, NEWSTATIC, NEWSTATIC},
+        {SYMKIND_LOCAL, SYMKIND_LOCAL, "redeclaration of local \"%s\"", 2, NOTHING, SAMELOCAL},
+        {SYMKIND_LOCAL, SYMKIND_GLOBAL, "both local and global \"%s\" defined", 1, GLOBAL, GLOBAL},
+        {SYMKIND_LOCAL, SYMKIND_STATIC, "both local and static \"%s\" defined", 1, NEWSTATIC, NEWSTATIC},
         {SYMKIND_GLOBAL, SYMKIND_LOCAL, nullptr, 0, NEWLOCAL, NEWLOCAL},
-        {SYMKIND_GLOBAL, SYMKIND_GLOBAL, "redeclaration of global \"n\"", 2, SAMEGLOBAL, SAMEGLOBAL},
+        {SYMKIND_GLOBAL, SYMKIND_GLOBAL, "redeclaration of global \"%s\"", 2, SAMEGLOBAL, SAMEGLOBAL},
         {SYMKIND_GLOBAL, SYMKIND_STATIC, nullptr, 0, NEWSTATIC, NEWSTATIC},
         {SYMKIND_STATIC, SYMKIND_LOCAL, nullptr, 0, NEWLOCAL, NEWLOCAL},
         {SYMKIND_STATIC, SYMKIND_GLOBAL, nullptr, 0, GLOBAL, GLOBAL},
@@ -258,47 +258,52 @@ TEST(CompileStmt, DeclareSymbolCases) {
         {SYMKIND_NONE, SYMKIND_GLOBAL, nullptr, 0, GLOBAL, GLOBAL},
         {SYMKIND_NONE, SYMKIND_STATIC, nullptr, 0, NEWSTATIC, NEWSTATIC},
     };
+    int round = 0;
     for (auto &c : cases) {
         for (int flags = 0; flags < 4; flags++) {
+            // A fresh name each round: records, once made, stay for the process.
+            char name[16];
+            snprintf(name, sizeof name, "n%d", round++);
             std::string why = std::to_string(c.present) + " as " + std::to_string(c.kind) +
                               " flags " + std::to_string(flags);
             velktest::ConfCopy cc;
             cc.c.dupvar_warn = flags & 1;
             cc.c.redecl_warn = (flags & 2) != 0;
             ScanMessages m;
-            initglobals();
             startfunction("f", 0);
             if (c.present == SYMKIND_PARAM)
-                defparam("n");
+                defparam(name);
             if (c.present == SYMKIND_LOCAL)
-                deflocal("n");
+                deflocal(name);
             GLOBALSYM *before = nullptr;
             if (c.present == SYMKIND_GLOBAL)
-                before = addglobal("n", 0);
+                before = addglobal(name, 0);
             if (c.present == SYMKIND_STATIC)
-                before = addglobal("n", 1);
-            ASSERT_EQ(classifysymbol("n"), c.present) << why;
+                before = addglobal(name, 1);
+            ASSERT_EQ(classifysymbol(name), c.present) << why;
             uint32_t locals = curfunc->nlocals;
-            long local = lookuplocal("n");
-            declaresymbol("n", c.kind);
-            bool warned = c.warning != nullptr && (flags & c.flag);
-            EXPECT_EQ(m.warnings(), warned ? std::vector<std::string>{c.warning}
-                                           : std::vector<std::string>{})
-                << why;
+            long local = lookuplocal(name);
+            declaresymbol(name, c.kind);
+            std::vector<std::string> want;
+            if (c.warning != nullptr && (flags & c.flag)) {
+                std::string w = c.warning;
+                want.push_back(w.replace(w.find("%s"), 2, name));
+            }
+            EXPECT_EQ(m.warnings(), want) << why;
             Effect e = (c.flag == 2 && !(flags & 2)) || (c.flag == 1 && !(flags & 1)) ? c.quiet
                                                                                        : c.effect;
             if (c.flag == 0)
                 e = c.effect;
-            GLOBALSYM *now = findglobal("n");
+            GLOBALSYM *now = findglobal(name);
             switch (e) {
             case NEWLOCAL:
                 EXPECT_EQ(curfunc->nlocals, locals + 1) << why;
-                EXPECT_EQ(lookuplocal("n"), (long)locals) << why;
+                EXPECT_EQ(lookuplocal(name), (long)locals) << why;
                 break;
             case SAMELOCAL:
             case NOTHING:
                 EXPECT_EQ(curfunc->nlocals, locals) << why;
-                EXPECT_EQ(lookuplocal("n"), local) << why;
+                EXPECT_EQ(lookuplocal(name), local) << why;
                 EXPECT_EQ(now, before) << why;
                 break;
             case GLOBAL:
