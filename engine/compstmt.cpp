@@ -424,8 +424,8 @@ static void undefinestatement(void) {
     }
 }
 
-static void block(JUMPLABEL *contlabel, JUMPLABEL *breaklabel, JUMPLABEL *nextcase,
-                  JUMPLABEL *defaultlabel) {
+void parseblock(JUMPLABEL *contlabel, JUMPLABEL *breaklabel, JUMPLABEL *nextcase,
+                JUMPLABEL *defaultlabel) {
     int mode = settokenmode(0);
     for (;;) {
         int tok = nexttoken();
@@ -460,7 +460,7 @@ static void statement(int tok, JUMPLABEL *contlabel, JUMPLABEL *breaklabel,
                       JUMPLABEL *nextcase, JUMPLABEL *defaultlabel) {
     switch (tok) {
     case TOK_LBRACE:
-        block(contlabel, breaklabel, nextcase, defaultlabel);
+        parseblock(contlabel, breaklabel, nextcase, defaultlabel);
         return;
     case TOK_RBRACE:
         scanerror(0, "Extraneous right brace");

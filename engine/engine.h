@@ -371,6 +371,10 @@ int parseexprlist(void);    // parseopassign parts separated by "," with POP bet
 // ---- statement compiler and declarations (engine/compstmt.cpp, engine/compdecl.cpp)
 void parsestatement(JUMPLABEL *contlabel, JUMPLABEL *breaklabel, JUMPLABEL *nextcaselabel,
                     JUMPLABEL *defaultlabel);
+// The statements after "{" up to "}", newline mode off ("End-of-file in function
+// body" at the end of input): a block, a braced command, a definition's body.
+void parseblock(JUMPLABEL *contlabel, JUMPLABEL *breaklabel, JUMPLABEL *nextcaselabel,
+                JUMPLABEL *defaultlabel);
 void declaresymbol(const char *name, int kind);
 void emitsymboladdr(const char *name, int specifier);
 int parsedeclarations(int kind);

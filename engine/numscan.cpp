@@ -63,11 +63,12 @@ static long fail(NUMSCAN *ns) {
     return ns->result = -1;
 }
 
-// After decimal digits (or none): more digits, the point, the exponent or i.
-static long decimal(NUMSCAN *ns, int c) {
+// After decimal digits (or none) of the integer part (state NS_INT) or of the
+// fraction (NS_FRAC): more digits, the point (only once), the exponent or i.
+static long decimal(NUMSCAN *ns, int c, int state) {
     if (isdig(c))
-        return take(ns, NS_INT);
-    if (c == '.')
+        return take(ns, state);
+    if (c == '.' && state == NS_INT)
         return take(ns, NS_FRAC);
     if (c == 'e' || c == 'E')
         return take(ns, NS_EXP);
@@ -80,7 +81,7 @@ static long decimal(NUMSCAN *ns, int c) {
 static long body(NUMSCAN *ns, int c) {
     if (c == '0')
         return take(ns, NS_ZERO);
-    return decimal(ns, c);
+    return decimal(ns, c, NS_INT);
 }
 
 long numscan_step(NUMSCAN *ns, int c) {
@@ -100,17 +101,10 @@ long numscan_step(NUMSCAN *ns, int c) {
             ns->radix = 8;
             return c <= '7' ? take(ns, NS_RADIX) : fail(ns);
         }
-        return decimal(ns, c);
+        return decimal(ns, c, NS_INT);
     case NS_INT:
-        return decimal(ns, c);
     case NS_FRAC:
-        if (isdig(c))
-            return take(ns, NS_FRAC);
-        if (c == 'e' || c == 'E')
-            return take(ns, NS_EXP);
-        if (c == 'i' || c == 'I')
-            return take(ns, NS_IMAG);
-        return stop(ns, c);
+        return decimal(ns, c, ns->state);
     case NS_EXP:
         if (sign)
             return take(ns, NS_EXPSIGN);

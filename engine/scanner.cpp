@@ -157,19 +157,33 @@ static int keyword(const char *word) {
     return 0;
 }
 
-static int readword(int c) {
+static bool inname(int c) {
+    return isletter(c) || isdig(c) || c == '_';
+}
+
+static bool infilename(int c) {
+    return c != -1 && c != ' ' && c != '\n' && c != ';';
+}
+
+// The word starting with c into the symbol text, at most limit characters kept;
+// false when it was longer (the rest is read and dropped).
+static bool readtext(int c, bool (*inword)(int), long limit) {
     long n = 0;
-    bool toolong = false;
-    while (isletter(c) || isdig(c) || c == '_') {
-        if (n < MAXSYMBOL)
+    bool whole = true;
+    while (inword(c)) {
+        if (n < limit)
             symbuf[n++] = (char)c;
         else
-            toolong = true;
+            whole = false;
         c = nextinputchar();
     }
     unreadinputchar();
     symbuf[n] = '\0';
-    if (toolong)
+    return whole;
+}
+
+static int readword(int c) {
+    if (!readtext(c, inname, MAXSYMBOL))
         scanerror(0, "Symbol too long");
     int kw = keyword(symbuf);
     if (kw != 0)
@@ -181,18 +195,7 @@ static int readword(int c) {
 // A file name: up to a space, newline, ";" or the end of input. A word longer than
 // the reader's file names is reported and not used: 0.
 static int readallsyms(int c) {
-    long n = 0;
-    bool toolong = false;
-    while (c != -1 && c != ' ' && c != '\n' && c != ';') {
-        if (n < MAXCMD)
-            symbuf[n++] = (char)c;
-        else
-            toolong = true;
-        c = nextinputchar();
-    }
-    unreadinputchar();
-    symbuf[n] = '\0';
-    if (toolong) {
+    if (!readtext(c, infilename, MAXCMD)) {
         scanerror(0, "Symbol too long");
         return 0;
     }

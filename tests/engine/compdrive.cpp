@@ -26,19 +26,7 @@ long compilecommand(void) {
     startfunction("*", 0);
     if (tok == TOK_LBRACE) {
         // A braced command ends at its "}"; what follows is the next command.
-        settokenmode(0);
-        for (;;) {
-            tok = nexttoken();
-            if (tok == TOK_RBRACE)
-                break;
-            pushbacktoken();
-            if (tok == TOK_EOF) {
-                scanerror(0, "End-of-file in function body");
-                break;
-            }
-            parsestatement(nullptr, nullptr, nullptr, nullptr);
-        }
-        settokenmode(TM_NEWLINES);
+        parseblock(nullptr, nullptr, nullptr, nullptr);
     } else {
         pushbacktoken();
         for (;;) {

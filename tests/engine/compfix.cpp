@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
-#include <fcntl.h>
 #include <cctype>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/host.h"
 #include "rational/qmath.h"
@@ -19,41 +16,17 @@ using namespace velk;
 
 namespace etest {
 
-// Standard output into a file while it lives; captures nest.
-struct OutFile {
-    int saved, fd;
-    OutFile() {
-        math_flush();
-        fflush(stdout);
-        saved = dup(1);
-        char name[] = "/tmp/velkoutXXXXXX";
-        fd = mkstemp(name);
-        unlink(name);
-        dup2(fd, 1);
-    }
-    std::string end() {
-        math_flush();
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-        struct stat st;
-        fstat(fd, &st);
-        std::string t((size_t)st.st_size, '\0');
-        if (!t.empty() && pread(fd, &t[0], t.size(), 0) != (ssize_t)t.size())
-            t.clear();
-        close(fd);
-        return t;
-    }
-};
-
 static std::string listof(const FUNCDEF *fp, int names) {
-    OutFile o;
-    dumpnames = names;
-    for (uint64_t pc = 0; pc < fp->opcodecount;)
-        pc += (uint64_t)printopcode(fp->code + pc);
-    dumpnames = 0;
+    std::string l, out;
+    {
+        FdCapture o(1);
+        dumpnames = names;
+        for (uint64_t pc = 0; pc < fp->opcodecount;)
+            pc += (uint64_t)printopcode(fp->code + pc);
+        dumpnames = 0;
+        l = o.text();
+    }
     // Addresses of statics differ from run to run.
-    std::string l = o.end(), out;
     for (size_t i = 0; i < l.size(); i++) {
         if (l.compare(i, 2, "0x") == 0) {
             out += "ADDR";
@@ -95,9 +68,11 @@ Compiled compiletext(const std::string &text, bool recover) {
     ScanMessages m(recover);
     int depth = inputdepth();
     openinputstring(text.data(), (long)text.size());
-    OutFile o;
-    c.status = drive(&c.listings);
-    c.out = o.end();
+    {
+        FdCapture o(1);
+        c.status = drive(&c.listings);
+        c.out = o.text();
+    }
     if (c.status == 40)
         c.fatal = velk_err_msg;
     while (inputdepth() > depth)
@@ -137,9 +112,12 @@ std::string bodycode(const std::string &text, const std::vector<const char *> &p
     openinputstring(text.data(), (long)text.size());
     long errors = 0;
     int status = 0;
-    OutFile o;
-    status = drivebody(&params, name, &errors);
-    std::string out = o.end();
+    std::string out;
+    {
+        FdCapture o(1);
+        status = drivebody(&params, name, &errors);
+        out = o.text();
+    }
     std::string fatal = status == 40 ? std::string(velk_err_msg) : "";
     while (inputdepth() > depth)
         closeinput();

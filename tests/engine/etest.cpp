@@ -202,16 +202,45 @@ StandIns::~StandIns() {
     current = nullptr;
 }
 
-// ---- standard error into a file
+// ---- captured descriptors
 
-ScanMessages::ScanMessages(bool recover) {
+FdCapture::FdCapture(int t) : target(t) {
+    math_flush();
+    fflush(stdout);
     fflush(stderr);
-    savedfd = dup(2);
-    char name[] = "/tmp/velkscanXXXXXX";
+    saved = dup(target);
+    char name[] = "/tmp/velkcaptureXXXXXX";
     fd = mkstemp(name);
     unlink(name);
-    dup2(fd, 2);
-    from = 0;
+    dup2(fd, target);
+}
+
+FdCapture::~FdCapture() {
+    math_flush();
+    fflush(stdout);
+    fflush(stderr);
+    dup2(saved, target);
+    close(saved);
+    close(fd);
+}
+
+long FdCapture::size() const {
+    math_flush();
+    fflush(stdout);
+    fflush(stderr);
+    struct stat st;
+    fstat(fd, &st);
+    return (long)st.st_size;
+}
+
+std::string FdCapture::text(long from) const {
+    std::string t((size_t)(size() - from), '\0');
+    if (!t.empty() && pread(fd, &t[0], t.size(), from) != (ssize_t)t.size())
+        t.clear();
+    return t;
+}
+
+ScanMessages::ScanMessages(bool recover) : capture(2), from(0) {
     savedkeepgoing = keepgoing_flag;
     savedprinterrors = printscanerrors;
     savedprintwarnings = printscanwarnings;
@@ -226,10 +255,6 @@ ScanMessages::ScanMessages(bool recover) {
 }
 
 ScanMessages::~ScanMessages() {
-    fflush(stderr);
-    dup2(savedfd, 2);
-    close(savedfd);
-    close(fd);
     keepgoing_flag = savedkeepgoing;
     printscanerrors = savedprinterrors;
     printscanwarnings = savedprintwarnings;
@@ -237,20 +262,11 @@ ScanMessages::~ScanMessages() {
 }
 
 std::string ScanMessages::text() const {
-    fflush(stderr);
-    struct stat st;
-    fstat(fd, &st);
-    std::string t((size_t)(st.st_size - from), '\0');
-    if (!t.empty() && pread(fd, &t[0], t.size(), from) != (ssize_t)t.size())
-        t.clear();
-    return t;
+    return capture.text(from);
 }
 
 void ScanMessages::clear() {
-    fflush(stderr);
-    struct stat st;
-    fstat(fd, &st);
-    from = (long)st.st_size;
+    from = capture.size();
 }
 
 // Errors are written as "%s\n\n", warnings as "Warning: %s\n".

@@ -31,6 +31,20 @@ std::string stdoutof(const std::function<void()> &fn);
 // The code of fp as its listing, dumpnames clear, one line per opcode.
 std::string listing(const FUNCDEF *fp);
 
+// While it lives, what the process writes to descriptor target (1 or 2) goes to a
+// file; captures nest.
+struct FdCapture {
+    explicit FdCapture(int target);
+    ~FdCapture();
+    FdCapture(const FdCapture &) = delete;
+    FdCapture &operator=(const FdCapture &) = delete;
+    long size() const;                       // octets written so far
+    std::string text(long from = 0) const;   // what was written from that offset
+
+  private:
+    int target, saved, fd;
+};
+
 // While it lives, what the library writes to standard error goes to a file, from
 // which errors and warnings are read back; the error count starts at 0. With recover set, a compile error
 // recovers instead of ending the compilation (keepgoing_flag set, stoponerror 0).
@@ -45,8 +59,7 @@ struct ScanMessages {
     void clear();
 
   private:
-    int savedfd;
-    int fd;
+    FdCapture capture;
     long from;
     int savedkeepgoing, savedprinterrors, savedprintwarnings;
     long savedstop;
