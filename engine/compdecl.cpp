@@ -117,7 +117,7 @@ int parseonevar(int kind) {
     while ((tok = nexttoken()) == TOK_SYMBOL) {
         const char *s = tokensymbol();
         size_t len = strnlen(s, MAXSYMBOL);
-        long at = comptemp_take((long)(sizeof(long) + len + 1));
+        long at = comptemp_take((long)(sizeof(long) + len + 1), "Out of memory for declarations");
         char *p = (char *)comptemp_at(at);
         memcpy(p, &last, sizeof last);
         memcpy(p + sizeof last, s, len);

@@ -188,7 +188,9 @@ static bool typebody(const char *name) {
             } else {
                 if (count == room) {
                     room = room > 0 ? 2 * room : 8;
-                    long grown = comptemp_take((long)sizeof(long) * room);
+                    long grown = comptemp_take((long)sizeof(long) * room,
+                                               count == 0 ? "Out of memory for indices malloc"
+                                                          : "Out of memory for indices realloc");
                     if (count > 0)
                         memcpy(comptemp_at(grown), comptemp_at(list), sizeof(long) * (size_t)count);
                     list = grown;

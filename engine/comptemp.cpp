@@ -37,17 +37,17 @@ long comptemp_mark(void) {
     return scratchused;
 }
 
-long comptemp_take(long size) {
+long comptemp_take(long size, const char *nomem) {
     long at = (scratchused + 15) & ~15L;
     if (size < 0 || at > LONG_MAX / 2 - size)
-        math_error("Out of memory for compiling");
+        math_error("%s", nomem);
     if (at + size > scratchsize) {
         long n = scratchsize > 0 ? scratchsize : SCRATCH_FIRST;
         while (n < at + size)
             n *= 2;
         char *p = (char *)realloc(scratch, (size_t)n);
         if (p == nullptr)
-            math_error("Out of memory for compiling");
+            math_error("%s", nomem);
         scratch = p;
         scratchsize = n;
     }

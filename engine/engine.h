@@ -400,7 +400,9 @@ void compleave(void);
 // compilation leaks nothing; the next startfunction empties it. Blocks are named by
 // offset, since the memory moves when it grows.
 long comptemp_mark(void);
-long comptemp_take(long size);   // offset of a new block, aligned for any type
+// Offset of a new block, aligned for any type; nomem is the fatal error when there
+// is no memory for it.
+long comptemp_take(long size, const char *nomem);
 void *comptemp_at(long offset);  // its address until the next take
 void comptemp_release(long mark);
 void comptemp_reset(void);

@@ -60,10 +60,9 @@ long compilebody(const char *name, const char *const *params, int nparams) {
         pushbacktoken();
         parsestatement(nullptr, nullptr, nullptr, nullptr);
     }
-    long errors = scanerrorcount;
-    finishfunction();
+    finishfunction();   // may find more errors: labels never placed
     popfuncscope();
-    return errors;
+    return scanerrorcount;
 }
 
 // ---- the code checker

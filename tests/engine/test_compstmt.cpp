@@ -200,6 +200,7 @@ TEST(CompileStmt, StatementErrors) {
         {"if (p) break", "BREAK not within FOR, WHILE, or DO"},
         {"switch (p) { case 1: continue }", "CONTINUE not within FOR, WHILE, or DO"},
         {"goto 1", "Missing label in goto"},
+        {"goto nowhere", "Label \"nowhere\" was never defined"},
         {"if (p) goto 1", "Missing label in goto"},
         {"if p", "Missing left parenthesis for condition"},
         {"if (p", "Missing right parenthesis for condition"},
