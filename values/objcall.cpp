@@ -170,46 +170,37 @@ void printobject(OBJECT *op) {
     keep_end();
 }
 
-VALUE compareobjects(VALUE *v1, VALUE *v2) {
-    if (v1 == nullptr || v2 == nullptr || v1->type != v2->type ||
-        v1->v_obj->actions != v2->v_obj->actions)
-        return intresult(1);
-    OBJECT *o1 = v1->v_obj, *o2 = v2->v_obj;
+// The elements from the last to the first, o1's against o2's (comparevalue) or,
+// without o2, o1's alone (testvalue): 1 at the first that differs or is true, else
+// 0; null when a stop ended the walk.
+VALUE anyelement(OBJECT *o1, OBJECT *o2) {
     keep_hold(V_OBJECT, o1);
-    keep_hold(V_OBJECT, o2);
+    if (o2 != nullptr)
+        keep_hold(V_OBJECT, o2);
     VALUE r = intresult(0);
     for (long i = o1->actions->count - 1; i >= 0; i--) {
-        int differ = comparevalue(&o1->table[i], &o2->table[i]);
+        int hit = o2 != nullptr ? comparevalue(&o1->table[i], &o2->table[i])
+                                : testvalue(&o1->table[i]);
         if (execstopping()) {
             r = nullvalue();
             break;
         }
-        if (differ) {
+        if (hit) {
             r = intresult(1);
             break;
         }
     }
-    keep_end();
+    if (o2 != nullptr)
+        keep_end();
     keep_end();
     return r;
 }
 
-VALUE testobject(OBJECT *op) {
-    keep_hold(V_OBJECT, op);
-    VALUE r = intresult(0);
-    for (long i = op->actions->count - 1; i >= 0; i--) {
-        int t = testvalue(&op->table[i]);
-        if (execstopping()) {
-            r = nullvalue();
-            break;
-        }
-        if (t) {
-            r = intresult(1);
-            break;
-        }
-    }
-    keep_end();
-    return r;
+VALUE compareobjects(VALUE *v1, VALUE *v2) {
+    if (v1 == nullptr || v2 == nullptr || v1->type != v2->type ||
+        v1->v_obj->actions != v2->v_obj->actions)
+        return intresult(1);
+    return anyelement(v1->v_obj, v2->v_obj);
 }
 
 // Intermediate values of the defaults live on the value stack, where the user
@@ -320,7 +311,7 @@ VALUE objcall(int action, VALUE *v1, VALUE *v2, VALUE *v3) {
     case OBJDEF_CMP:
         return compareobjects(v1, v2);
     case OBJDEF_TEST:
-        return testobject(op);
+        return anyelement(op, nullptr);
     case OBJDEF_POW:
         return powobject(v1, v2);
     case OBJDEF_ONE: {

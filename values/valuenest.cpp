@@ -3,6 +3,7 @@
 // crash), and the work list through which freeing releases nested aggregates
 // without recursing.
 #include "values/matrix.h"
+#include "values/assoc.h"
 #include "values/object.h"
 
 #include <pthread.h>
@@ -60,7 +61,7 @@ static void release(int16_t type, void *agg) {
         listfree((LIST *)agg);
         return;
     case V_ASSOC:
-        seam_assocfree((ASSOC *)agg);
+        assocfree((ASSOC *)agg);
         return;
     case V_OBJECT:
         objfree((OBJECT *)agg);

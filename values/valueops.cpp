@@ -824,7 +824,7 @@ void shiftvalue(VALUE *v1, VALUE *v2, int rightshift, VALUE *vres) {
         neg.subtype = 0;
         neg.v_num = qneg(v2->v_num);
         objop(vres, OBJ_SHIFT, v1, &neg);
-        qrelease(neg.v_num);
+        freevalue(&neg);   // the routine may have assigned to its argument
         return;
     }
     long n;

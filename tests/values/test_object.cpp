@@ -4,6 +4,7 @@
 // and both listings byte for byte.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,42 @@ TEST(ObjectTypes, ManyTypesKeepTheirIndexes) {
     }
     EXPECT_GE(maxobjtypes, n);
     EXPECT_EQ(objtypes[n], nullptr);
+}
+
+// The names' side indexes number as a scan of the names in order would.
+TEST(ObjectTypes, LookupsAgreeWithAScan) {
+    std::mt19937 gen(19);
+    std::vector<std::string> elements, types;
+    auto scan = [](const std::vector<std::string> &v, const std::string &n) {
+        for (size_t i = 0; i < v.size(); i++)
+            if (v[i] == n)
+                return (long)i;
+        return -1L;
+    };
+    for (int step = 0; step < 3000; step++) {
+        std::string n = name(gen() % 2 ? "n" : "m", (long)(gen() % 400));
+        switch (gen() % 4) {
+        case 0:
+            if (scan(elements, n) < 0)
+                elements.push_back(n);
+            ASSERT_EQ(addelement(n.c_str()), scan(elements, n));
+            break;
+        case 1:
+            ASSERT_EQ(findelement(n.c_str()), scan(elements, n));
+            break;
+        case 2: {
+            long e = (long)(gen() % 3);
+            if (scan(types, n) < 0)
+                types.push_back(n);
+            defineobject(n.c_str(), &e, 1);
+            ASSERT_EQ(findobjtype(n.c_str()), scan(types, n));
+            break;
+        }
+        case 3:
+            ASSERT_EQ(findobjtype(n.c_str()), scan(types, n));
+            break;
+        }
+    }
 }
 
 TEST(ObjectTypes, Offsets) {
@@ -263,6 +300,28 @@ TEST(ObjectCall, RoutinesRunTheUserFunctionWithAddresses) {
     EXPECT_EQ(objtypes[t]->indices[OBJ_ADD], funcindex("pt_add"));
     for (VALUE *v : {&p, &n, &r, &q})
         freevalue(v);
+}
+
+// A right shift passes the negated count in a value of its own, which the routine
+// may replace like any argument.
+TEST(ObjectCall, ARightShiftReleasesTheCountAsTheRoutineLeftIt) {
+    StandIns s;
+    s.functions["sh_shift"] = [](VALUE **args, int) {
+        calls.push_back(show(args[1]));
+        freevalue(args[1]);
+        *args[1] = vstr("replaced");
+        return vint(9);
+    };
+    VALUE p = vobj(tobjtype("sh", {"x"}), {}), n = vint(3), r;
+    Live before = live();
+    calls.clear();
+    shiftvalue(&p, &n, 1, &r);
+    EXPECT_EQ(show(&r), "type 2 9");
+    EXPECT_EQ(calls, (std::vector<std::string>{"type 2 -3"}));
+    freevalue(&r);
+    EXPECT_EQ(live(), before);
+    freevalue(&p);
+    freevalue(&n);
 }
 
 // Each type and routine is looked up once: the name registered by the first failed
@@ -819,6 +878,18 @@ TEST(ObjectWalks, ScriptCodeThatReleasesTheObjectMidwalk) {
     EXPECT_EQ(testvalue(&target), 0);
     EXPECT_EQ(target.type, V_NULL);
     EXPECT_EQ(calls.size(), 8u);
+    EXPECT_EQ(live(), before);
+
+    // A fatal error after the release: the reset lets the hold go and frees it.
+    target = make();
+    s.functions["hq_test"] = [](VALUE **, int) -> VALUE {
+        freevalue(&target);
+        math_error("stopped midwalk");
+    };
+    EXPECT_EQ(fatal([] { testvalue(&target); }), "stopped midwalk");
+    EXPECT_NE(live(), before);
+    resetvaluestack();
+    nest_reset();
     EXPECT_EQ(live(), before);
 }
 
