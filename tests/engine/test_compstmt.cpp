@@ -138,6 +138,10 @@ TEST(CompileStmt, TopLevelStatements) {
     EXPECT_EQ(c.listings.size(), 4u);
     EXPECT_EQ(c.err, "Extraneous right brace\n\n");
     EXPECT_EQ(c.listings[3], "DEBUG line 5\nGLOBALADDR a\nSAVE\nPRINTRESULT\nUNDEF\nRETURN\n");
+    // A condition's parentheses may span lines, as any parentheses.
+    c = compiletext("if (a\n== 1) a = 2");
+    EXPECT_EQ(c.err, "");
+    EXPECT_EQ(c.listings.size(), 1u);
     // return without a value leaves the command's newline in place.
     c = compiletext("return\na = 5");
     EXPECT_EQ(c.listings, (std::vector<std::string>{
