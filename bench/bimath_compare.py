@@ -33,9 +33,12 @@ def best(fn, reps):
 
 
 def velk_times(binary):
+    # the best of six runs, interleaved at random so that warming up and the
+    # machine's load fall on every case alike
     r = subprocess.run([binary, '--benchmark_filter=BM_Sin|BM_BigTrans|BM_SumFractions|BM_Extremes',
                         '--benchmark_format=json', '--benchmark_min_time=0.2',
-                        '--benchmark_repetitions=3'], capture_output=True, text=True)
+                        '--benchmark_repetitions=6', '--benchmark_enable_random_interleaving=true'],
+                       capture_output=True, text=True)
     out = {}
     for b in json.loads(r.stdout)['benchmarks']:
         if b.get('run_type') == 'aggregate':
