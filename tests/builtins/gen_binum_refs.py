@@ -433,6 +433,10 @@ def folds():
     add('avg', [1, 's:a', 2], 'e:10003')
     add('avg', [[1, 's:a'], 2], 'e:10003')
     add('hmean', [1, 2], F(4, 3))
+    # a zero's reciprocal is the error value 10001, and a count over it is 0
+    add('hmean', [1, 0, 2], 0)
+    add('hmean', [[1, [0]], 2], 0)
+    add('hmean', ['s:a', 2], 'e:10009')
     add('hmean', [[1, [2]], 4], F(12, 7))
     add('ssq', [[1, [2]], 3], 14)
     add('ssq', ['c:1:1', 2], 'c:4:2')
