@@ -177,12 +177,20 @@ std::string checkpart(const char *what, NUMBER *got, const char *ref, int p, mpq
     return msg;
 }
 
-TEST(TransAccuracy, WithinBoundOfReferences) {
-    std::map<std::string, int> counts;
+// Checks the cases whose references have at most (high: more than) HIGH_P places.
+constexpr int HIGH_P = 5000;
+
+int checkrefs(bool high, std::map<std::string, int> *counts) {
     int failures = 0;
     for (const RefCase &c : refs) {
+        if ((c.p > HIGH_P) != high)
+            continue;
         auto it = table().find(c.name);
-        ASSERT_NE(it, table().end()) << c.name;
+        if (it == table().end()) {
+            ADD_FAILURE() << "no function " << c.name;
+            failures++;
+            continue;
+        }
         NUMBER *args[4] = {nullptr, nullptr, nullptr, nullptr};
         for (int i = 0; i < 4; i++)
             args[i] = toq(c.args[i][0] ? c.args[i] : "0");
@@ -210,7 +218,7 @@ TEST(TransAccuracy, WithinBoundOfReferences) {
             ADD_FAILURE() << where << msg;
             failures++;
         }
-        counts[c.name]++;
+        (*counts)[c.name]++;
         if (call.out.re)
             qrelease(call.out.re);
         if (call.out.im)
@@ -219,10 +227,23 @@ TEST(TransAccuracy, WithinBoundOfReferences) {
         for (NUMBER *a : args)
             qrelease(a);
     }
+    return failures;
+}
+
+TEST(TransAccuracy, WithinBoundOfReferences) {
+    std::map<std::string, int> counts;
+    EXPECT_EQ(checkrefs(false, &counts), 0);
     // every function of the table was exercised
     for (auto &[name, entry] : table())
         EXPECT_GT(counts[name], 0) << name;
-    EXPECT_EQ(failures, 0);
+}
+
+// Tens of thousands of bits, where the logarithm's series runs to thousands of
+// terms: it and everything that builds on it stay within the bound.
+TEST(TransAccuracy, LogarithmFamilyAtTensOfThousandsOfDigits) {
+    std::map<std::string, int> counts;
+    EXPECT_EQ(checkrefs(true, &counts), 0);
+    EXPECT_GE(counts.size(), 15u);
 }
 
 } // namespace
