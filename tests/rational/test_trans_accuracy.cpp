@@ -177,13 +177,11 @@ std::string checkpart(const char *what, NUMBER *got, const char *ref, int p, mpq
     return msg;
 }
 
-// Checks the cases whose references have at most (high: more than) HIGH_P places.
-constexpr int HIGH_P = 5000;
-
-int checkrefs(bool high, std::map<std::string, int> *counts) {
+// Checks the cases whose references have from minp to maxp places.
+int checkrefs(int minp, int maxp, std::map<std::string, int> *counts) {
     int failures = 0;
     for (const RefCase &c : refs) {
-        if ((c.p > HIGH_P) != high)
+        if (c.p < minp || c.p > maxp)
             continue;
         auto it = table().find(c.name);
         if (it == table().end()) {
@@ -232,18 +230,24 @@ int checkrefs(bool high, std::map<std::string, int> *counts) {
 
 TEST(TransAccuracy, WithinBoundOfReferences) {
     std::map<std::string, int> counts;
-    EXPECT_EQ(checkrefs(false, &counts), 0);
+    EXPECT_EQ(checkrefs(0, 5000, &counts), 0);
     // every function of the table was exercised
     for (auto &[name, entry] : table())
         EXPECT_GT(counts[name], 0) << name;
 }
 
-// Tens of thousands of bits, where the logarithm's series runs to thousands of
+// 10,000 and 20,000 digits, where the logarithm's series runs to thousands of
 // terms: it and everything that builds on it stay within the bound.
-TEST(TransAccuracy, LogarithmFamilyAtTensOfThousandsOfDigits) {
+TEST(TransAccuracy, LogarithmFamilyAtTenThousandDigits) {
     std::map<std::string, int> counts;
-    EXPECT_EQ(checkrefs(true, &counts), 0);
+    EXPECT_EQ(checkrefs(5001, 15000, &counts), 0);
     EXPECT_GE(counts.size(), 15u);
+}
+
+TEST(TransAccuracy, LogarithmFamilyAtTwentyThousandDigits) {
+    std::map<std::string, int> counts;
+    EXPECT_EQ(checkrefs(15001, 30000, &counts), 0);
+    EXPECT_GE(counts.size(), 4u);
 }
 
 } // namespace
