@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 namespace velktest {
 
 TempDir::TempDir() {
@@ -23,6 +26,12 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     nftw(dir_.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); },
          16, FTW_DEPTH | FTW_PHYS);
+}
+
+TempDir &keptdir() {
+    static std::vector<std::unique_ptr<TempDir>> dirs;
+    dirs.push_back(std::make_unique<TempDir>());
+    return *dirs.back();
 }
 
 std::string read_file(const std::string &path) {

@@ -29,7 +29,7 @@ std::string popped() {
 
 class ScriptSearch : public ::testing::Test {
 protected:
-    TempDir d;
+    TempDir &d = velktest::keptdir();   // files here enter the read-once set
     void SetUp() override {
         ASSERT_EQ(mkdir((d / "lib").c_str(), 0700), 0);
         ASSERT_EQ(mkdir((d / "sub").c_str(), 0700), 0);
