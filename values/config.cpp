@@ -1,6 +1,8 @@
-// The two built-in configuration sets; start-up fills epsilon and the names.
+// The two built-in configuration sets. Both start with the shared 1/2^32 as their
+// epsilon, so that copies of them are valid before start-up installs its own.
 #include "values/config.h"
 #include "host/host.h"
+#include "rational/qmath.h"
 
 namespace velk {
 
@@ -12,7 +14,7 @@ static char newmore[] = ";; ";
 // The two sets differ only in the prompts, outround and leadzero.
 static constexpr CONFIG stdconfig(char *prompt, char *more, int outround, int leadzero) {
     return CONFIG{
-        .mode = 3, .mode2 = 10, .display = DISPLAY_DEFAULT, .epsilon = nullptr,
+        .mode = 3, .mode2 = 10, .display = DISPLAY_DEFAULT, .epsilon = &_qinitepsilon_,
         .epsilonprec = EPSILONPREC_DEFAULT, .trace = 0, .maxprint = MAXPRINT_DEFAULT,
         .mul2 = MUL_ALG2, .sq2 = SQ_ALG2, .pow2 = POW_ALG2, .redc2 = REDC_ALG2,
         .tilde = 1, .tab = 1, .quomod = 0, .quo = 2, .mod = 0, .sqrt = 24, .appr = 24,

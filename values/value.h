@@ -1,0 +1,352 @@
+// Values: the tagged VALUE with its type codes, protection bits and error values,
+// and every routine that frees, copies, protects, prints, measures, tests, compares
+// and operates on values. Operands are borrowed; results are overwritten without
+// being freed, and the caller owns them afterwards.
+#pragma once
+
+#include "rational/cmath.h"
+#include "values/config.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velk {
+
+struct STRING;
+// Records of later steps, defined in their own headers; this layer reaches them
+// only through the seams below.
+struct MATRIX;
+struct LIST;
+struct ASSOC;
+struct OBJECT;
+struct HASH;
+struct BLOCK;
+struct NBLOCK;
+
+typedef unsigned char OCTET;
+typedef long FILEID;   // the file table's ids (host/files.h)
+
+// Type codes. ORDER V: typenames follows them.
+enum : int16_t {
+    V_NULL = 0,          // nothing
+    V_INT = 1,           // integer result of an object routine; never stored
+    V_RATIONAL = 2,      // NUMBER, shared
+    V_COMPLEX = 3,       // COMPLEX, shared
+    V_ADDRESS = 4,       // address of another VALUE
+    V_STRING = 5,        // STRING, shared
+    V_MATRIX = 6,        // owned
+    V_LIST = 7,          // owned
+    V_ASSOC = 8,         // owned
+    V_OBJECT = 9,        // owned
+    V_FILE = 10,         // file id
+    V_RAND_STATE = 11,   // subtractive-100 state, owned
+    V_RANDOM_STATE = 12, // Blum state, owned
+    V_CONFIG_STATE = 13, // configuration, owned
+    V_HASH_STATE = 14,   // owned
+    V_OCTET_BLOCK = 15,  // owned
+    V_OCTET = 16,        // one octet inside a block or string
+    V_NBLK = 17,         // named-block handle
+    V_VPTR = 18,         // pointer to a VALUE
+    V_OPTR = 19,         // pointer to an octet
+    V_SPTR = 20,         // pointer to a STRING
+    V_NPTR = 21,         // pointer to a NUMBER
+    V_MAX = V_NPTR,
+};
+
+// Protection bits of subtype.
+enum : uint16_t {
+    V_NOASSIGNTO = 0x01,
+    V_NOCHANGE = 0x02,
+    V_NOTYPECHANGE = 0x04,
+    V_NOERRORVALUE = 0x08,
+    V_NOCOPYTO = 0x10,
+    V_NORELOCATE = 0x20,
+    V_NOASSIGNFROM = 0x40,
+    V_NOCOPYFROM = 0x80,
+};
+
+// Flags of printvalue.
+enum : int {
+    PRINT_BRIEF = 1,    // aggregates as their header line only
+    PRINT_QUOTED = 2,   // strings in double quotes, null as NULL
+};
+
+// A negative type is an error value whose number is -type; its payload is unused.
+struct VALUE {
+    int16_t type;
+    uint16_t subtype;
+    union {
+        NUMBER *v_num;
+        COMPLEX *v_com;
+        VALUE *v_addr;
+        STRING *v_str;
+        MATRIX *v_mat;
+        LIST *v_list;
+        ASSOC *v_assoc;
+        OBJECT *v_obj;
+        FILEID v_file;
+        RAND *v_rand;
+        RANDOM *v_random;
+        CONFIG *v_config;
+        HASH *v_hash;
+        BLOCK *v_block;
+        OCTET *v_octet;
+        NBLOCK *v_nblock;
+        VALUE *v_vptr;
+        OCTET *v_optr;
+        STRING *v_sptr;
+        NUMBER *v_nptr;
+        long v_int;
+    };
+};
+
+inline bool iserrorvalue(const VALUE *v) { return v->type < 0; }
+// Null or an error value: what most operators pass through unchanged.
+inline bool isnullorerror(const VALUE *v) { return v->type <= 0; }
+inline bool isinteger(const VALUE *v) { return v->type == V_RATIONAL && qisint(v->v_num); }
+
+// Error numbers the value operators raise (texts in the message table).
+enum : int {
+    E_DIVBYZERO = 10001, E_ZERODIVZERO = 10002, E_ADD = 10003, E_SUB = 10004,
+    E_MUL = 10005, E_DIV = 10006, E_NEG = 10007, E_SQUARE = 10008, E_INV = 10009,
+    E_INCV = 10010, E_DECV = 10011, E_INT = 10012, E_FRAC = 10013, E_CONJ = 10014,
+    E_APPR1 = 10015, E_APPR2 = 10016, E_APPR3 = 10017,
+    E_ROUND1 = 10018, E_ROUND2 = 10019, E_ROUND3 = 10020,
+    E_BROUND1 = 10021, E_BROUND2 = 10022, E_BROUND3 = 10023,
+    E_SQRT1 = 10024, E_SQRT2 = 10025, E_SQRT3 = 10026,
+    E_ROOT1 = 10027, E_ROOT2 = 10028, E_ROOT3 = 10029,
+    E_NORM = 10030, E_SHIFT1 = 10031, E_SHIFT2 = 10032, E_SCALE1 = 10033, E_SCALE2 = 10034,
+    E_POWI1 = 10035, E_POWI2 = 10036, E_POWER1 = 10037, E_POWER2 = 10038, E_POWER3 = 10039,
+    E_QUO1 = 10040, E_QUO2 = 10041, E_QUO3 = 10042, E_MOD1 = 10043, E_MOD2 = 10044,
+    E_MOD3 = 10045, E_SGN = 10046, E_ABS1 = 10047, E_ABS2 = 10048,
+    E_STRADD = 10291, E_STRMUL = 10292, E_STRNEG = 10293, E_STRSUB = 10294,
+    E_OR = 10300, E_AND = 10301, E_STROR = 10302, E_STRAND = 10303, E_XOR = 10304,
+    E_COMP = 10305, E_STRDIFF = 10306, E_STRCOMP = 10307,
+    E_CONTENT = 10316, E_HASHOP = 10317, E_STRSHIFT = 10324,
+    E_BACKSLASH = 10331, E_SETMINUS = 10332, E_POWER_BIG = 10342, E_ROOT_BIG = 10343,
+};
+
+// Object routine numbers (the object step's routine table follows this order).
+enum : int {
+    OBJ_PRINT = 0, OBJ_ONE, OBJ_TEST, OBJ_ADD, OBJ_SUB, OBJ_NEG, OBJ_MUL, OBJ_DIV,
+    OBJ_INV, OBJ_ABS, OBJ_NORM, OBJ_CONJ, OBJ_POW, OBJ_SGN, OBJ_CMP, OBJ_REL, OBJ_QUO,
+    OBJ_MOD, OBJ_INT, OBJ_FRAC, OBJ_INC, OBJ_DEC, OBJ_SQUARE, OBJ_SCALE, OBJ_SHIFT,
+    OBJ_ROUND, OBJ_BROUND, OBJ_ROOT, OBJ_SQRT, OBJ_OR, OBJ_AND, OBJ_NOT, OBJ_FACT,
+    OBJ_MIN, OBJ_MAX, OBJ_SUM, OBJ_ASSIGN, OBJ_XOR, OBJ_COMP, OBJ_CONTENT, OBJ_HASHOP,
+    OBJ_BACKSLASH, OBJ_SETMINUS, OBJ_PLUS, OBJ_MAXFUNC = OBJ_PLUS,
+};
+
+// ---- lifecycle (values/value.cpp)
+extern const char *const typenames[17];   // codes 0 to 16
+const char *typenamestr(int type);         // "unknown" past the table
+void freevalue(VALUE *v);
+void copyvalue(VALUE *src, VALUE *dst);
+void protectvalue(VALUE *v, int sts, int depth);
+void copy2octet(VALUE *v, OCTET *op);
+
+// ---- printing (values/valueprint.cpp), through the output channel
+void printvalue(VALUE *v, int flags);
+void printestr(VALUE *v);
+
+// ---- sizes (values/valuesize.cpp)
+long elm_count(VALUE *v);
+long lsizeof(VALUE *v);
+long memsize(VALUE *v);
+
+// ---- tests, comparison and ordering (values/valuetest.cpp)
+int testvalue(VALUE *v);
+// Two rationals are compared inline, as often as the interpreter compares numbers;
+// every other pair goes to comparevalue_any.
+int comparevalue_any(VALUE *v1, VALUE *v2);
+inline int comparevalue(VALUE *v1, VALUE *v2) {
+    if (v1->type == V_RATIONAL && v2->type == V_RATIONAL)
+        return qcmp(v1->v_num, v2->v_num) != 0;
+    return comparevalue_any(v1, v2);
+}
+void relvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+int acceptvalue(VALUE *v1, VALUE *v2);
+int precvalue(VALUE *v1, VALUE *v2);
+void sgnvalue(VALUE *v, VALUE *vres);
+VALUE signtovalue(int n);
+int calluserprint(const char *name, VALUE *v);
+
+// ---- arithmetic operators (values/valueops.cpp)
+void negvalue(VALUE *v, VALUE *vres);
+void addvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void subvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void mulvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void divvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void squarevalue(VALUE *v, VALUE *vres);
+void invertvalue(VALUE *v, VALUE *vres);
+void powvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void powervalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres);
+void quovalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres);
+void modvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres);
+void intvalue(VALUE *v, VALUE *vres);
+void fracvalue(VALUE *v, VALUE *vres);
+void incvalue(VALUE *v, VALUE *vres);
+void decvalue(VALUE *v, VALUE *vres);
+void conjvalue(VALUE *v, VALUE *vres);
+void absvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void normvalue(VALUE *v, VALUE *vres);
+void sqrtvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres);
+void rootvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres);
+void apprvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres);
+void roundvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres);
+void broundvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres);
+void shiftvalue(VALUE *v1, VALUE *v2, int rightshift, VALUE *vres);
+void scalevalue(VALUE *v1, VALUE *v2, VALUE *vres);
+
+// ---- bitwise operators (values/valuebits.cpp)
+void andvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void orvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void xorvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void setminusvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void hashopvalue(VALUE *v1, VALUE *v2, VALUE *vres);
+void compvalue(VALUE *v, VALUE *vres);
+void contentvalue(VALUE *v, VALUE *vres);
+void backslashvalue(VALUE *v, VALUE *vres);
+
+// ---- depth guard (values/valuenest.cpp)
+// Every walk that recurses once per nesting level of aggregates (copy, compare,
+// test, print, sizes, protect, and the aggregate steps' own walks) enters one level
+// per aggregate and leaves it on return. Too many levels, or too little C stack
+// left for another one, is the fatal error "Values nested too deeply". Freeing
+// never recurses (it keeps a work list) and never meets the guard.
+constexpr long MAXNEST = 10000;
+extern long nestdepth;
+void nest_enter(void);
+inline void nest_leave(void) { nestdepth--; }
+// freevalue's release of an aggregate payload: a release inside another one is
+// queued on a work list instead of recursing.
+void nest_free(int16_t type, void *agg);
+// Forgets levels left open by a fatal error that unwound a walk, and any release
+// it interrupted; the host's re-initialisation after a jump back calls it.
+void nest_reset(void);
+
+// ---- seams: routines of later steps (values/valueseam.cpp)
+// Each defaults to the fatal error "<routine> is not available"; the step that
+// builds the routine points its seam at it (or replaces the calls by direct ones),
+// and tests may point a seam at a stand-in.
+
+// Matrices. A matrix as the walks here see it: elements contiguous in storage order.
+constexpr int MAXDIM = 4;
+struct MATVIEW {
+    long dim;             // dimensions, 0 to MAXDIM
+    long size;            // elements
+    long min[MAXDIM];     // lower bounds
+    long max[MAXDIM];     // upper bounds, inclusive
+    VALUE *table;         // the size elements
+    long recsize;         // octets of the record besides its elements
+};
+extern void (*seam_matview)(MATRIX *m, MATVIEW *view);
+extern void (*seam_matfree)(MATRIX *m);
+extern MATRIX *(*seam_matcopy)(MATRIX *m);
+extern int (*seam_matcmp)(MATRIX *m1, MATRIX *m2);
+extern int (*seam_mattest)(MATRIX *m);
+extern void (*seam_matprint)(MATRIX *m, long max);
+extern MATRIX *(*seam_matneg)(MATRIX *m);
+extern MATRIX *(*seam_matconj)(MATRIX *m);
+extern MATRIX *(*seam_matint)(MATRIX *m);
+extern MATRIX *(*seam_matfrac)(MATRIX *m);
+extern MATRIX *(*seam_matsquare)(MATRIX *m);
+extern MATRIX *(*seam_matinv)(MATRIX *m);
+extern MATRIX *(*seam_matadd)(MATRIX *m1, MATRIX *m2);
+extern MATRIX *(*seam_matsub)(MATRIX *m1, MATRIX *m2);
+extern MATRIX *(*seam_matmul)(MATRIX *m1, MATRIX *m2);
+extern MATRIX *(*seam_matmulval)(MATRIX *m, VALUE *v);
+extern MATRIX *(*seam_matpowi)(MATRIX *m, NUMBER *q);
+extern MATRIX *(*seam_matquoval)(MATRIX *m, VALUE *v1, VALUE *v2);
+extern MATRIX *(*seam_matmodval)(MATRIX *m, VALUE *v1, VALUE *v2);
+extern MATRIX *(*seam_matappr)(MATRIX *m, VALUE *v1, VALUE *v2);
+extern MATRIX *(*seam_matround)(MATRIX *m, VALUE *v1, VALUE *v2);
+extern MATRIX *(*seam_matbround)(MATRIX *m, VALUE *v1, VALUE *v2);
+extern MATRIX *(*seam_matshift)(MATRIX *m, long n);
+extern MATRIX *(*seam_matscale)(MATRIX *m, long n);
+
+// Lists. listnext walks the element values first to last: it gives the value after
+// the element *cursor names (the first for a null *cursor) and moves *cursor there,
+// or null at the end.
+struct LISTVIEW {
+    long count;           // elements
+    long recsize;         // octets of the list record
+    long elemsize;        // octets of an element record besides its value
+};
+extern void (*seam_listview)(LIST *l, LISTVIEW *view);
+extern VALUE *(*seam_listnext)(LIST *l, void **cursor);
+extern void (*seam_listfree)(LIST *l);
+extern LIST *(*seam_listcopy)(LIST *l);
+extern int (*seam_listcmp)(LIST *l1, LIST *l2);
+extern void (*seam_listprint)(LIST *l, long max);
+extern LIST *(*seam_listquo)(LIST *l, VALUE *v1, VALUE *v2);
+extern LIST *(*seam_listmod)(LIST *l, VALUE *v1, VALUE *v2);
+extern LIST *(*seam_listappr)(LIST *l, VALUE *v1, VALUE *v2);
+extern LIST *(*seam_listround)(LIST *l, VALUE *v1, VALUE *v2);
+extern LIST *(*seam_listbround)(LIST *l, VALUE *v1, VALUE *v2);
+// The interpreter's sum over a list into an accumulator (freed as it is replaced).
+extern void (*seam_nestedlistsum)(LIST *l, VALUE *acc);
+
+// Associations. assocnext walks the elements in position order like listnext,
+// giving each element's value and its index values.
+struct ASSOCVIEW {
+    long count;           // elements
+    long buckets;         // hash buckets
+    long recsize;         // octets of the association record
+    long elemsize;        // octets of an element record besides its value and indices
+};
+extern void (*seam_assocview)(ASSOC *a, ASSOCVIEW *view);
+extern VALUE *(*seam_assocnext)(ASSOC *a, void **cursor, VALUE **indices, long *dim);
+extern void (*seam_assocfree)(ASSOC *a);
+extern ASSOC *(*seam_assoccopy)(ASSOC *a);
+extern int (*seam_assoccmp)(ASSOC *a1, ASSOC *a2);
+extern void (*seam_assocprint)(ASSOC *a, long max);
+
+// Objects.
+struct OBJVIEW {
+    const char *name;     // the type's name
+    long count;           // elements of the type
+    VALUE *table;         // the count element values
+    long recsize;         // fixed octets of an object besides its elements
+};
+extern void (*seam_objview)(OBJECT *o, OBJVIEW *view);
+extern void (*seam_objfree)(OBJECT *o);
+extern OBJECT *(*seam_objcopy)(OBJECT *o);
+// Performs object routine action (OBJ_*) with the operands, unused ones null.
+extern VALUE (*seam_objcall)(int action, VALUE *v1, VALUE *v2, VALUE *v3);
+
+// Hash states.
+extern void (*seam_hashsizes)(HASH *h, long *datasize, long *recsize);
+extern void (*seam_hash_free)(HASH *h);
+extern HASH *(*seam_hash_copy)(HASH *h);
+extern int (*seam_hash_cmp)(HASH *h1, HASH *h2);
+extern void (*seam_hash_print)(HASH *h);
+
+// Blocks and named blocks.
+struct BLKVIEW {
+    long chunksize;
+    long maxsize;         // octets allocated
+    long datalen;         // octets in use
+    OCTET *data;          // null only for a freed named block
+    long recsize;         // octets of the block record
+};
+struct NBLKVIEW {
+    const char *name;
+    int *subtype;         // the named block's own protection bits
+    BLOCK *blk;
+    long recsize;         // octets of the named-block record
+};
+extern void (*seam_blkview)(BLOCK *b, BLKVIEW *view);
+extern void (*seam_nblkview)(NBLOCK *nb, NBLKVIEW *view);
+extern void (*seam_blk_free)(BLOCK *b);
+extern BLOCK *(*seam_blk_copy)(BLOCK *b);
+extern int (*seam_blk_cmp)(BLOCK *b1, BLOCK *b2);
+extern void (*seam_blkprint)(BLOCK *b);
+extern void (*seam_nblkprint)(NBLOCK *nb);
+
+// Calls the user-defined function of that name (registering the name in the
+// function table when it is new) with argc address arguments designating args[0..].
+// Returns 0, doing nothing else, when no such function is defined. Otherwise 1: the
+// function's result is moved into *result, or released when result is null.
+extern int (*seam_usercall)(const char *name, int argc, VALUE **args, VALUE *result);
+
+} // namespace velk

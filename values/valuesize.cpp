@@ -1,0 +1,244 @@
+// Sizes of values: element counts, the octets of a value's data (sizeof) and the
+// octets it occupies with its records (memsize).
+#include "values/value.h"
+#include "values/str.h"
+
+#include <cstring>
+
+namespace velk {
+
+long elm_count(VALUE *v) {
+    switch (v->type) {
+    case V_STRING:
+        return v->v_str->len;
+    case V_MATRIX: {
+        MATVIEW mv;
+        seam_matview(v->v_mat, &mv);
+        return mv.size;
+    }
+    case V_LIST: {
+        LISTVIEW lv;
+        seam_listview(v->v_list, &lv);
+        return lv.count;
+    }
+    case V_ASSOC: {
+        ASSOCVIEW av;
+        seam_assocview(v->v_assoc, &av);
+        return av.count;
+    }
+    case V_OBJECT: {
+        OBJVIEW ov;
+        seam_objview(v->v_obj, &ov);
+        return ov.count;
+    }
+    case V_OCTET_BLOCK: {
+        BLKVIEW bv;
+        seam_blkview(v->v_block, &bv);
+        return bv.datalen;
+    }
+    case V_NBLK: {
+        NBLKVIEW nv;
+        seam_nblkview(v->v_nblock, &nv);
+        BLKVIEW bv;
+        seam_blkview(nv.blk, &bv);
+        return bv.datalen;
+    }
+    case V_RATIONAL:
+    case V_COMPLEX:
+    case V_FILE:
+    case V_RAND_STATE:
+    case V_RANDOM_STATE:
+    case V_CONFIG_STATE:
+    case V_HASH_STATE:
+    case V_VPTR:
+    case V_OPTR:
+    case V_SPTR:
+    case V_NPTR:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Data octets of an integer, by value: 0 and 1 take none wherever their digit lives.
+static long zsizeof(ZVALUE z) {
+    if (z.len == 1 && z.digits[0] <= 1)
+        return 0;
+    return (long)z.len * (long)sizeof(HALF);
+}
+
+static long qsizeof(const NUMBER *q) {
+    return zsizeof(q->num) + zsizeof(q->den);
+}
+
+static long configsize(const CONFIG *c) {
+    return (long)sizeof(CONFIG) + (long)strlen(c->prompt) + (long)strlen(c->more) + 2;
+}
+
+static long blkmaxsize(BLOCK *b) {
+    BLKVIEW bv;
+    seam_blkview(b, &bv);
+    return bv.maxsize;
+}
+
+// Sizes over element values, by lsizeof or memsize.
+static long sumof(VALUE *table, long n, long (*size)(VALUE *)) {
+    long sum = 0;
+    for (long i = 0; i < n; i++)
+        sum += size(&table[i]);
+    return sum;
+}
+
+// An aggregate's size from its element values' sizes; with records (memsize) the
+// records around the values count too: the aggregate's own, each element's, an
+// association's buckets and index values, an object's element indices.
+static long aggregatesize(VALUE *v, long (*size)(VALUE *), bool records) {
+    nest_enter();
+    long sum = 0;
+    switch (v->type) {
+    case V_MATRIX: {
+        MATVIEW mv;
+        seam_matview(v->v_mat, &mv);
+        sum = sumof(mv.table, mv.size, size) + (records ? mv.recsize : 0);
+        break;
+    }
+    case V_LIST: {
+        LISTVIEW lv;
+        seam_listview(v->v_list, &lv);
+        void *cur = nullptr;
+        while (VALUE *e = seam_listnext(v->v_list, &cur))
+            sum += size(e) + (records ? lv.elemsize : 0);
+        sum += records ? lv.recsize : 0;
+        break;
+    }
+    case V_ASSOC: {
+        ASSOCVIEW av;
+        seam_assocview(v->v_assoc, &av);
+        void *cur = nullptr;
+        VALUE *indices;
+        long dim;
+        while (VALUE *e = seam_assocnext(v->v_assoc, &cur, &indices, &dim))
+            sum += size(e) + (records ? av.elemsize + sumof(indices, dim, size) : 0);
+        sum += records ? av.recsize + av.buckets * (long)sizeof(void *) : 0;
+        break;
+    }
+    case V_OBJECT: {
+        OBJVIEW ov;
+        seam_objview(v->v_obj, &ov);
+        sum = sumof(ov.table, ov.count, size);
+        sum += records ? ov.recsize + ov.count * (long)sizeof(int32_t) : 0;
+        break;
+    }
+    }
+    nest_leave();
+    return sum;
+}
+
+long lsizeof(VALUE *v) {
+    if (v->type < 0)
+        return 0;
+    switch (v->type) {
+    case V_NULL:
+    case V_INT:
+    case V_ADDRESS:
+    case V_OCTET:
+        return 0;
+    case V_RATIONAL:
+        return qsizeof(v->v_num);
+    case V_COMPLEX:
+        return qsizeof(v->v_com->real) + qsizeof(v->v_com->imag);
+    case V_STRING:
+        return v->v_str->len + 1;
+    case V_MATRIX:
+    case V_LIST:
+    case V_ASSOC:
+    case V_OBJECT:
+        return aggregatesize(v, lsizeof, false);
+    case V_FILE:
+        return (long)sizeof(FILEID);
+    case V_RAND_STATE:
+        return (long)sizeof(RAND);
+    case V_RANDOM_STATE:
+        return (long)sizeof(RANDOM) + zsizeof(v->v_random->modulus) +
+               zsizeof(v->v_random->residue);
+    case V_CONFIG_STATE:
+        return configsize(v->v_config);
+    case V_HASH_STATE: {
+        long data, rec;
+        seam_hashsizes(v->v_hash, &data, &rec);
+        return data;
+    }
+    case V_OCTET_BLOCK:
+        return blkmaxsize(v->v_block);
+    case V_NBLK: {
+        NBLKVIEW nv;
+        seam_nblkview(v->v_nblock, &nv);
+        return blkmaxsize(nv.blk);
+    }
+    default:
+        math_error("sizeof not defined for value type");
+    }
+}
+
+// An integer inside a record: its ZVALUE and its digits, 0 and 1 included.
+static long zmemsize(ZVALUE z) {
+    return (long)sizeof(ZVALUE) + (long)z.len * (long)sizeof(HALF);
+}
+
+static long qmemsize(const NUMBER *q) {
+    return (long)sizeof(NUMBER) + zmemsize(q->num) + zmemsize(q->den);
+}
+
+static long blkmemsize(BLOCK *b) {
+    BLKVIEW bv;
+    seam_blkview(b, &bv);
+    return bv.recsize + bv.maxsize;
+}
+
+long memsize(VALUE *v) {
+    if (v->type < 0)
+        return (long)sizeof(VALUE);
+    switch (v->type) {
+    case V_NULL:
+    case V_INT:
+    case V_ADDRESS:
+    case V_OCTET:
+        return (long)sizeof(VALUE);
+    case V_RATIONAL:
+        return qmemsize(v->v_num);
+    case V_COMPLEX:
+        return (long)sizeof(COMPLEX) + qmemsize(v->v_com->real) + qmemsize(v->v_com->imag);
+    case V_STRING:
+        return (long)sizeof(STRING) + v->v_str->len + 1;
+    case V_MATRIX:
+    case V_LIST:
+    case V_ASSOC:
+    case V_OBJECT:
+        return aggregatesize(v, memsize, true);
+    case V_FILE:
+        return (long)sizeof(FILEID);
+    case V_RAND_STATE:
+        return (long)sizeof(RAND);
+    case V_RANDOM_STATE:
+        return (long)sizeof(RANDOM) + zmemsize(v->v_random->modulus) +
+               zmemsize(v->v_random->residue);
+    case V_CONFIG_STATE:
+        return configsize(v->v_config);
+    case V_HASH_STATE: {
+        long data, rec;
+        seam_hashsizes(v->v_hash, &data, &rec);
+        return rec;
+    }
+    case V_OCTET_BLOCK:
+        return blkmemsize(v->v_block);
+    case V_NBLK: {
+        NBLKVIEW nv;
+        seam_nblkview(v->v_nblock, &nv);
+        return nv.recsize + (long)strlen(nv.name) + 1 + blkmemsize(nv.blk);
+    }
+    default:
+        math_error("memsize not defined for value type");
+    }
+}
+
+} // namespace velk
