@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "support/qcheck.h"
+#include "support/errstate.h"
 
 using namespace velk;
 using namespace velktest;
@@ -19,6 +20,7 @@ TEST(ErrorValue, StartValues) {
 }
 
 TEST(ErrorValue, TypeAndRecordedNumber) {
+    ErrState saved;
     errmax = -1;
     struct {
         int e;
@@ -47,6 +49,7 @@ TEST(ErrorValue, TypeAndRecordedNumber) {
 }
 
 TEST(ErrorValue, CountSaturatesWithoutALimit) {
+    ErrState saved;
     errmax = -1;
     errcount = INT32_MAX - 1;
     error_value(10003);
@@ -73,6 +76,7 @@ TEST(ErrorValue, ExceedingErrmaxIsFatal) {
         {0, 5, -1, "<returned>"},
         {20, 20, 40000, "Error 40000 caused errcount to exceed errmax"},
     };
+    ErrState saved;
     for (auto &c : cases) {
         errmax = c.max;
         errcount = c.count;
