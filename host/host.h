@@ -1,8 +1,8 @@
 // Host environment: library start-up and shutdown, the host settings a host
 // writes before start-up, run states, environment settings, the version text,
 // the terminal modes the library changes, the input stack with script search,
-// permissions and start-up scripts, and shell commands. The file table has its
-// own header, host/files.h.
+// permissions and start-up scripts, shell commands, the line editor with its
+// history, and the help viewer. The file table has its own header, host/files.h.
 #pragma once
 
 #include <cstdio>
@@ -65,6 +65,7 @@ inline constexpr char DEFAULTVELKPAGER[] = "less";
 inline constexpr char DEFAULTSHELL[] = "sh";
 inline constexpr char HELPDIR[] = "/usr/share/velk/help";
 inline constexpr char CUSTOMHELPDIR[] = "/usr/share/velk/custhelp";
+inline constexpr char DEFAULTVELKHELP[] = "help";   // the topic of help without a name
 
 extern const char *velkpath;
 extern const char *velkrc;
@@ -131,13 +132,15 @@ int pathignored(const char *name);
 
 void runstartupfiles(void);
 
-// Seams to layers built later: the line editor sets the first two and the command
-// reader the third when they start. Until then a terminal level reads plain lines
-// (after writing the prompt), no history is kept, and runstartupfiles stops with a
+// Seams between the terminal level and the line editor: they point at
+// hist_readline and hist_addline; tests point them at stand-ins. The command
+// reader sets the third when it starts; until then runstartupfiles stops with a
 // fatal error when it has a script to run.
 extern int (*hist_readline_hook)(const char *prompt, char *buf, int size);
 extern void (*hist_addline_hook)(const char *line, int len);
 extern void (*readcommands_hook)(int toplevel);
+// The prompt, then one line of standard input (at most size - 1 octets, NULs
+// included) with its newline; its length, 0 at the end of input.
 int plain_readline(const char *prompt, char *buf, int size);
 
 // Shell commands, run through "sh -c" with SIGPIPE at its default in the child.
@@ -151,6 +154,50 @@ struct SHELLPROC {
 int shell_start(const char *cmd, const char *pipemode, SHELLPROC *sp);
 int shell_finish(SHELLPROC *sp);
 int shell_system(const char *cmd);
+
+// Line editor. Keys are looked up in one of two maps that a binding file fills;
+// each binding names an edit function and the map for the next key.
+typedef void (*EDITFUNC)(int key);
+struct KEYMAP;
+struct KEYBIND {
+    EDITFUNC func;
+    KEYMAP *next;       // the map for the next key, or null
+};
+struct KEYMAP {
+    const char *name;
+    EDITFUNC defaultfunc;      // for unbound keys, or null
+    KEYMAP *defaultmap;        // next map after an unbound key, or null
+    KEYBIND *map[256];         // per octet; null when unbound
+};
+constexpr int MAXKEYBINDS = 60;        // bindings of both maps together
+inline constexpr char HIST_BINDING_FILE[] = "/usr/lib/hist.bind";
+extern KEYMAP base_map;
+extern KEYMAP esc_map;
+
+int hist_init(const char *filename);   // 0 editing, 1 started already, 2 no bindings, 3 no terminal
+int hist_readline(const char *prompt, char *buf, int size);
+void hist_term(void);
+EDITFUNC lookup_edit_func(const char *name);
+
+// History: entered lines, oldest first, without their newlines. Equal lines are
+// kept once; past HIST_SIZE lines the oldest goes.
+constexpr int HIST_SIZE = 32768;
+struct HISTLINE {
+    int len;
+    char *data;         // len octets, not NUL-terminated
+    HISTLINE *prev;     // older
+    HISTLINE *next;     // newer
+};
+extern int hist_position;   // 0 the oldest, hist_count() past the newest
+void hist_addline(const char *text, int len);
+int hist_count(void);
+const HISTLINE *hist_at(int index);   // 0 the oldest; null outside the history
+void hist_free(void);
+
+// Help viewer: a topic's file from the help or custom help directory, through
+// the pager.
+void givehelp(const char *name);
+void page_helpfile(FILE *fp);
 
 // Start-up and shutdown
 void libvelk_call_me_last(void);

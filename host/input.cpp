@@ -41,15 +41,16 @@ static char *ttyend = ttybuf;
 static char *linebuf = nullptr;   // nextinputline's result, kept between calls
 static size_t linesize = 0;
 
-int (*hist_readline_hook)(const char *prompt, char *buf, int size) = plain_readline;
-void (*hist_addline_hook)(const char *line, int len) = nullptr;
+int (*hist_readline_hook)(const char *prompt, char *buf, int size) = hist_readline;
+void (*hist_addline_hook)(const char *line, int len) = hist_addline;
 
-// A terminal line read without the line editor: the prompt, then one line of
-// standard input (up to size - 1 characters) with its newline. Its length, 0 at
-// the end of input.
+// A terminal line read without line editing; octets are counted, so a line may
+// begin with a NUL and a long line comes in pieces of size - 1.
 int plain_readline(const char *prompt, char *buf, int size) {
     fputs(prompt, stdout);
     fflush(stdout);
+    if (buf == nullptr || size <= 0)
+        return 0;
     int n = 0;
     while (n < size - 1) {
         int c = getchar();

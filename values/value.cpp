@@ -1,6 +1,6 @@
 // Value lifecycle: type names, freeing, copying, protection and the conversion of
 // a value to one octet.
-#include "values/value.h"
+#include "values/matrix.h"
 #include "values/str.h"
 
 namespace velk {
@@ -100,12 +100,12 @@ void copyvalue(VALUE *src, VALUE *dst) {
         break;
     case V_MATRIX:
         nest_enter();
-        v.v_mat = seam_matcopy(src->v_mat);
+        v.v_mat = matcopy(src->v_mat);
         nest_leave();
         break;
     case V_LIST:
         nest_enter();
-        v.v_list = seam_listcopy(src->v_list);
+        v.v_list = listcopy(src->v_list);
         nest_leave();
         break;
     case V_ASSOC:
@@ -181,18 +181,16 @@ void protectvalue(VALUE *v, int sts, int depth) {
     switch (v->type) {
     case V_MATRIX: {
         nest_enter();
-        MATVIEW mv;
-        seam_matview(v->v_mat, &mv);
-        for (long i = 0; i < mv.size; i++)
-            protectvalue(&mv.table[i], sts, depth - 1);
+        MATRIX *m = v->v_mat;
+        for (long i = 0; i < m->size; i++)
+            protectvalue(&m->table[i], sts, depth - 1);
         nest_leave();
         return;
     }
     case V_LIST: {
         nest_enter();
-        void *cur = nullptr;
-        while (VALUE *e = seam_listnext(v->v_list, &cur))
-            protectvalue(e, sts, depth - 1);
+        for (LISTELEM *ep = v->v_list->first; ep; ep = ep->next)
+            protectvalue(&ep->value, sts, depth - 1);
         nest_leave();
         return;
     }

@@ -13,8 +13,8 @@
 namespace velk {
 
 struct STRING;
-// Records of later steps, defined in their own headers; this layer reaches them
-// only through the seams below.
+// Lists and matrices are defined in values/list.h and values/matrix.h; the records
+// of later steps in their own headers, reached only through the seams below.
 struct MATRIX;
 struct LIST;
 struct ASSOC;
@@ -166,6 +166,8 @@ inline int comparevalue(VALUE *v1, VALUE *v2) {
 void relvalue(VALUE *v1, VALUE *v2, VALUE *vres);
 int acceptvalue(VALUE *v1, VALUE *v2);
 int precvalue(VALUE *v1, VALUE *v2);
+// precvalue's order when no "precedes" is defined.
+int precorder(VALUE *v1, VALUE *v2);
 void sgnvalue(VALUE *v, VALUE *vres);
 VALUE signtovalue(int n);
 int calluserprint(const char *name, VALUE *v);
@@ -224,70 +226,35 @@ void nest_free(int16_t type, void *agg);
 // it interrupted; the host's re-initialisation after a jump back calls it.
 void nest_reset(void);
 
+// ---- keeping aggregates across script code and fatal errors (values/valuekeep.cpp)
+// An aggregate under construction is kept (keep_result) until it is complete, so
+// that a fatal error striking midway (an element error past errmax, an interrupt,
+// script code that fails) leaves it to be released later instead of leaked. A walk
+// that runs script code (searches, sorts, printing, comparison, element-wise
+// operators that may reach object routines) holds its aggregate (keep_hold), so
+// that a release asked for meanwhile waits for the walk to end. Entries form one
+// stack, ended in reverse order by keep_end; entries that a fatal error left open
+// are ended by nest_reset, which the host calls after every jump back (kept results
+// are released, holds let go). type is V_LIST or V_MATRIX.
+void keep_result(int16_t type, void *agg);
+void keep_hold(int16_t type, void *agg);
+void keep_end(void);
+// A scratch array of at least n pointers for one walk, ended with keep_end; null,
+// with no entry opened, when there is no memory for it.
+void **keep_scratch(long n);
+void keep_reset(void);
+
 // ---- seams: routines of later steps (values/valueseam.cpp)
 // Each defaults to the fatal error "<routine> is not available"; the step that
 // builds the routine points its seam at it (or replaces the calls by direct ones),
 // and tests may point a seam at a stand-in.
 
-// Matrices. A matrix as the walks here see it: elements contiguous in storage order.
-constexpr int MAXDIM = 4;
-struct MATVIEW {
-    long dim;             // dimensions, 0 to MAXDIM
-    long size;            // elements
-    long min[MAXDIM];     // lower bounds
-    long max[MAXDIM];     // upper bounds, inclusive
-    VALUE *table;         // the size elements
-    long recsize;         // octets of the record besides its elements
-};
-extern void (*seam_matview)(MATRIX *m, MATVIEW *view);
-extern void (*seam_matfree)(MATRIX *m);
-extern MATRIX *(*seam_matcopy)(MATRIX *m);
-extern int (*seam_matcmp)(MATRIX *m1, MATRIX *m2);
-extern int (*seam_mattest)(MATRIX *m);
-extern void (*seam_matprint)(MATRIX *m, long max);
-extern MATRIX *(*seam_matneg)(MATRIX *m);
-extern MATRIX *(*seam_matconj)(MATRIX *m);
-extern MATRIX *(*seam_matint)(MATRIX *m);
-extern MATRIX *(*seam_matfrac)(MATRIX *m);
-extern MATRIX *(*seam_matsquare)(MATRIX *m);
-extern MATRIX *(*seam_matinv)(MATRIX *m);
-extern MATRIX *(*seam_matadd)(MATRIX *m1, MATRIX *m2);
-extern MATRIX *(*seam_matsub)(MATRIX *m1, MATRIX *m2);
-extern MATRIX *(*seam_matmul)(MATRIX *m1, MATRIX *m2);
-extern MATRIX *(*seam_matmulval)(MATRIX *m, VALUE *v);
-extern MATRIX *(*seam_matpowi)(MATRIX *m, NUMBER *q);
-extern MATRIX *(*seam_matquoval)(MATRIX *m, VALUE *v1, VALUE *v2);
-extern MATRIX *(*seam_matmodval)(MATRIX *m, VALUE *v1, VALUE *v2);
-extern MATRIX *(*seam_matappr)(MATRIX *m, VALUE *v1, VALUE *v2);
-extern MATRIX *(*seam_matround)(MATRIX *m, VALUE *v1, VALUE *v2);
-extern MATRIX *(*seam_matbround)(MATRIX *m, VALUE *v1, VALUE *v2);
-extern MATRIX *(*seam_matshift)(MATRIX *m, long n);
-extern MATRIX *(*seam_matscale)(MATRIX *m, long n);
-
-// Lists. listnext walks the element values first to last: it gives the value after
-// the element *cursor names (the first for a null *cursor) and moves *cursor there,
-// or null at the end.
-struct LISTVIEW {
-    long count;           // elements
-    long recsize;         // octets of the list record
-    long elemsize;        // octets of an element record besides its value
-};
-extern void (*seam_listview)(LIST *l, LISTVIEW *view);
-extern VALUE *(*seam_listnext)(LIST *l, void **cursor);
-extern void (*seam_listfree)(LIST *l);
-extern LIST *(*seam_listcopy)(LIST *l);
-extern int (*seam_listcmp)(LIST *l1, LIST *l2);
-extern void (*seam_listprint)(LIST *l, long max);
-extern LIST *(*seam_listquo)(LIST *l, VALUE *v1, VALUE *v2);
-extern LIST *(*seam_listmod)(LIST *l, VALUE *v1, VALUE *v2);
-extern LIST *(*seam_listappr)(LIST *l, VALUE *v1, VALUE *v2);
-extern LIST *(*seam_listround)(LIST *l, VALUE *v1, VALUE *v2);
-extern LIST *(*seam_listbround)(LIST *l, VALUE *v1, VALUE *v2);
 // The interpreter's sum over a list into an accumulator (freed as it is replaced).
 extern void (*seam_nestedlistsum)(LIST *l, VALUE *acc);
 
-// Associations. assocnext walks the elements in position order like listnext,
-// giving each element's value and its index values.
+// Associations. assocnext walks the elements in position order: it gives the value
+// after the element *cursor names (the first for a null *cursor) with its index
+// values and moves *cursor there, or null at the end.
 struct ASSOCVIEW {
     long count;           // elements
     long buckets;         // hash buckets

@@ -2,7 +2,7 @@
 // check of the C stack left, so that a deep nest ends in one fatal error, never a
 // crash), and the work list through which freeing releases nested aggregates
 // without recursing.
-#include "values/value.h"
+#include "values/matrix.h"
 
 #include <pthread.h>
 #include <cstdlib>
@@ -53,10 +53,10 @@ void nest_enter(void) {
 static void release(int16_t type, void *agg) {
     switch (type) {
     case V_MATRIX:
-        seam_matfree((MATRIX *)agg);
+        matfree((MATRIX *)agg);
         return;
     case V_LIST:
-        seam_listfree((LIST *)agg);
+        listfree((LIST *)agg);
         return;
     case V_ASSOC:
         seam_assocfree((ASSOC *)agg);
@@ -113,10 +113,12 @@ void nest_free(int16_t type, void *agg) {
     releasing = false;
 }
 
-// Records queued by an interrupted release stay queued and are freed by the next.
+// Records queued by an interrupted release stay queued and are freed by the next;
+// kept aggregates are released or let go.
 void nest_reset(void) {
     nestdepth = 0;
     releasing = false;
+    keep_reset();
 }
 
 } // namespace velk

@@ -3,6 +3,7 @@
 // aggregates to their element-wise routines and objects to their routines, and any
 // other combination becomes an error value.
 #include "values/valueops.h"
+#include "values/matrix.h"
 
 namespace velk {
 
@@ -193,7 +194,7 @@ void addvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         break;
     case V_MATRIX:
         if (t2 == V_MATRIX) {
-            setmatrix(vres, seam_matadd(v1->v_mat, v2->v_mat));
+            setmatrix(vres, matadd(v1->v_mat, v2->v_mat));
             return;
         }
         break;
@@ -242,7 +243,7 @@ void subvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         break;
     case V_MATRIX:
         if (t2 == V_MATRIX) {
-            setmatrix(vres, seam_matsub(v1->v_mat, v2->v_mat));
+            setmatrix(vres, matsub(v1->v_mat, v2->v_mat));
             return;
         }
         break;
@@ -298,17 +299,17 @@ void mulvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         break;
     case V_MATRIX:
         if (t2 == V_MATRIX) {
-            setmatrix(vres, seam_matmul(v1->v_mat, v2->v_mat));
+            setmatrix(vres, matmul(v1->v_mat, v2->v_mat));
             return;
         }
         if (isnumber(v2)) {
-            setmatrix(vres, seam_matmulval(v1->v_mat, v2));
+            setmatrix(vres, matmulval(v1->v_mat, v2));
             return;
         }
         break;
     }
     if (t2 == V_MATRIX && isnumber(v1)) {
-        setmatrix(vres, seam_matmulval(v2->v_mat, v1));
+        setmatrix(vres, matmulval(v2->v_mat, v1));
         return;
     }
     lastrows(OBJ_MUL, E_MUL, v1, v2, vres);
@@ -364,7 +365,7 @@ void divvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         if (isnumber(v2)) {
             VALUE inv;
             invertvalue(v2, &inv);
-            MATRIX *m = seam_matmulval(v1->v_mat, &inv);
+            MATRIX *m = matmulval(v1->v_mat, &inv);
             freevalue(&inv);
             setmatrix(vres, m);
             return;
@@ -445,7 +446,7 @@ void powvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         NUMBER *e = v2->v_num;
         switch (t1) {
         case V_MATRIX:
-            setmatrix(vres, seam_matpowi(v1->v_mat, e));
+            setmatrix(vres, matpowi(v1->v_mat, e));
             return;
         case V_COMPLEX:
             if (qisint(e))
@@ -508,8 +509,8 @@ void powervalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
 // quo and mod share their operand checks; div is the rational operation.
 struct QUOMOD {
     int action;
-    LIST *(*const *listop)(LIST *, VALUE *, VALUE *);
-    MATRIX *(*const *matop)(MATRIX *, VALUE *, VALUE *);
+    LIST *(*listop)(LIST *, VALUE *, VALUE *);
+    MATRIX *(*matop)(MATRIX *, VALUE *, VALUE *);
     int err1, err2, err3;
     NUMBER *(*div)(NUMBER *, NUMBER *, long);
 };
@@ -526,11 +527,11 @@ static void quomodvalue(const QUOMOD &op, long defrnd, VALUE *v1, VALUE *v2, VAL
         return;
     }
     if (t1 == V_LIST) {
-        setlist(vres, (*op.listop)(v1->v_list, v2, v3));
+        setlist(vres, op.listop(v1->v_list, v2, v3));
         return;
     }
     if (t1 == V_MATRIX) {
-        setmatrix(vres, (*op.matop)(v1->v_mat, v2, v3));
+        setmatrix(vres, op.matop(v1->v_mat, v2, v3));
         return;
     }
     if (v2->type == V_OBJECT) {
@@ -563,13 +564,13 @@ static void quomodvalue(const QUOMOD &op, long defrnd, VALUE *v1, VALUE *v2, VAL
 }
 
 void quovalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
-    static const QUOMOD op = {OBJ_QUO, &seam_listquo, &seam_matquoval,
+    static const QUOMOD op = {OBJ_QUO, listquo, matquoval,
                               E_QUO1, E_QUO2, E_QUO3, qquo};
     quomodvalue(op, curconf()->quo, v1, v2, v3, vres);
 }
 
 void modvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
-    static const QUOMOD op = {OBJ_MOD, &seam_listmod, &seam_matmodval,
+    static const QUOMOD op = {OBJ_MOD, listmod, matmodval,
                               E_MOD1, E_MOD2, E_MOD3, qmod};
     quomodvalue(op, curconf()->mod, v1, v2, v3, vres);
 }
@@ -601,10 +602,10 @@ void apprvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
     }
     switch (v1->type) {
     case V_LIST:
-        setlist(vres, seam_listappr(v1->v_list, v2, v3));
+        setlist(vres, listappr(v1->v_list, v2, v3));
         break;
     case V_MATRIX:
-        setmatrix(vres, seam_matappr(v1->v_mat, v2, v3));
+        setmatrix(vres, matappr(v1->v_mat, v2, v3));
         break;
     case V_RATIONAL:
         setnumber(vres, qmappr(v1->v_num, eps, rnd));
@@ -624,8 +625,8 @@ void apprvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
 // binary places.
 struct ROUNDOP {
     int action;
-    LIST *(*const *listop)(LIST *, VALUE *, VALUE *);
-    MATRIX *(*const *matop)(MATRIX *, VALUE *, VALUE *);
+    LIST *(*listop)(LIST *, VALUE *, VALUE *);
+    MATRIX *(*matop)(MATRIX *, VALUE *, VALUE *);
     int err1, err2, err3;
     NUMBER *(*round)(NUMBER *, long, long);
 };
@@ -636,10 +637,10 @@ static void roundop(const ROUNDOP &op, VALUE *v1, VALUE *v2, VALUE *v3, VALUE *v
         objop(vres, op.action, v1, v2, v3);
         return;
     case V_LIST:
-        setlist(vres, (*op.listop)(v1->v_list, v2, v3));
+        setlist(vres, op.listop(v1->v_list, v2, v3));
         return;
     case V_MATRIX:
-        setmatrix(vres, (*op.matop)(v1->v_mat, v2, v3));
+        setmatrix(vres, op.matop(v1->v_mat, v2, v3));
         return;
     }
     if (v2 != nullptr && v2->type == V_OBJECT) {
@@ -674,13 +675,13 @@ static void roundop(const ROUNDOP &op, VALUE *v1, VALUE *v2, VALUE *v3, VALUE *v
 }
 
 void roundvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
-    static const ROUNDOP op = {OBJ_ROUND, &seam_listround, &seam_matround,
+    static const ROUNDOP op = {OBJ_ROUND, listround, matround,
                                E_ROUND1, E_ROUND2, E_ROUND3, qround};
     roundop(op, v1, v2, v3, vres);
 }
 
 void broundvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
-    static const ROUNDOP op = {OBJ_BROUND, &seam_listbround, &seam_matbround,
+    static const ROUNDOP op = {OBJ_BROUND, listbround, matbround,
                                E_BROUND1, E_BROUND2, E_BROUND3, qbround};
     roundop(op, v1, v2, v3, vres);
 }
@@ -850,7 +851,7 @@ void shiftvalue(VALUE *v1, VALUE *v2, int rightshift, VALUE *vres) {
         setstring(vres, stringshift(v1->v_str, n), E_STRSHIFT);
         return;
     case V_MATRIX:
-        setmatrix(vres, seam_matshift(v1->v_mat, n));
+        setmatrix(vres, matshift(v1->v_mat, n));
         return;
     case V_OCTET: {
         unsigned o = *v1->v_octet;
@@ -891,7 +892,7 @@ void scalevalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         setcomplex(vres, c_scale(v1->v_com, n));
         return;
     case V_MATRIX:
-        setmatrix(vres, seam_matscale(v1->v_mat, n));
+        setmatrix(vres, matscale(v1->v_mat, n));
         return;
     }
     seterror(vres, E_SCALE1);
@@ -911,7 +912,7 @@ void negvalue(VALUE *v, VALUE *vres) {
         setstring(vres, stringneg(v->v_str), E_STRNEG);
         return;
     case V_MATRIX:
-        setmatrix(vres, seam_matneg(v->v_mat));
+        setmatrix(vres, matneg(v->v_mat));
         return;
     case V_OBJECT:
         objop(vres, OBJ_NEG, v);
@@ -935,7 +936,7 @@ void squarevalue(VALUE *v, VALUE *vres) {
         setcomplex(vres, c_square(v->v_com));
         return;
     case V_MATRIX:
-        setmatrix(vres, seam_matsquare(v->v_mat));
+        setmatrix(vres, matsquare(v->v_mat));
         return;
     case V_OBJECT:
         objop(vres, OBJ_SQUARE, v);
@@ -959,7 +960,7 @@ void invertvalue(VALUE *v, VALUE *vres) {
         setcomplex(vres, c_inv(v->v_com));
         return;
     case V_MATRIX:
-        setmatrix(vres, seam_matinv(v->v_mat));
+        setmatrix(vres, matinv(v->v_mat));
         return;
     case V_OBJECT:
         objop(vres, OBJ_INV, v);
@@ -994,7 +995,7 @@ void intvalue(VALUE *v, VALUE *vres) {
         }
         return;
     case V_MATRIX:
-        setmatrix(vres, seam_matint(v->v_mat));
+        setmatrix(vres, matint(v->v_mat));
         return;
     case V_OBJECT:
         objop(vres, OBJ_INT, v);
@@ -1018,7 +1019,7 @@ void fracvalue(VALUE *v, VALUE *vres) {
             setcomplex(vres, c_frac(v->v_com));
         return;
     case V_MATRIX:
-        setmatrix(vres, seam_matfrac(v->v_mat));
+        setmatrix(vres, matfrac(v->v_mat));
         return;
     case V_OBJECT:
         objop(vres, OBJ_FRAC, v);
@@ -1096,7 +1097,7 @@ void conjvalue(VALUE *v, VALUE *vres) {
         return;
     }
     case V_MATRIX:
-        setmatrix(vres, seam_matconj(v->v_mat));
+        setmatrix(vres, matconj(v->v_mat));
         return;
     case V_OBJECT:
         objop(vres, OBJ_CONJ, v);

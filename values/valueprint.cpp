@@ -1,6 +1,6 @@
 // Printing values through the output channel: the display form with its hooks,
 // and the source form that evaluates back to an equal value.
-#include "values/value.h"
+#include "values/matrix.h"
 #include "values/str.h"
 #include "host/files.h"
 
@@ -58,14 +58,14 @@ void printvalue(VALUE *v, int flags) {
         if (printhook("mat_print", v))
             return;
         nest_enter();
-        seam_matprint(v->v_mat, printmax(flags));
+        matprint(v->v_mat, printmax(flags));
         nest_leave();
         return;
     case V_LIST:
         if (printhook("list_print", v))
             return;
         nest_enter();
-        seam_listprint(v->v_list, printmax(flags));
+        listprint(v->v_list, printmax(flags));
         nest_leave();
         return;
     case V_ASSOC:
@@ -180,25 +180,24 @@ void printestr(VALUE *v) {
         return;
     case V_MATRIX: {
         nest_enter();
-        MATVIEW mv;
-        seam_matview(v->v_mat, &mv);
-        if (mv.dim == 0) {
+        MATRIX *mv = v->v_mat;
+        if (mv->dim == 0) {
             math_str("(mat[])");
         } else {
             math_str("mat[");
-            for (long i = 0; i < mv.dim; i++) {
+            for (long i = 0; i < mv->dim; i++) {
                 if (i)
                     math_chr(',');
-                if (mv.min[i] == 0)
-                    math_fmt("%ld", mv.max[i] + 1);
+                if (mv->min[i] == 0)
+                    math_fmt("%ld", mv->max[i] + 1);
                 else
-                    math_fmt("%ld:%ld", mv.min[i], mv.max[i]);
+                    math_fmt("%ld:%ld", mv->min[i], mv->max[i]);
             }
             math_chr(']');
         }
-        if (mv.size >= 1) {
+        if (mv->size >= 1) {
             math_str("={");
-            estrvalues(mv.table, mv.size);
+            estrvalues(mv->table, mv->size);
             math_chr('}');
         }
         nest_leave();
@@ -207,13 +206,10 @@ void printestr(VALUE *v) {
     case V_LIST: {
         nest_enter();
         math_str("list(");
-        void *cur = nullptr;
-        bool first = true;
-        while (VALUE *e = seam_listnext(v->v_list, &cur)) {
-            if (!first)
+        for (LISTELEM *ep = v->v_list->first; ep; ep = ep->next) {
+            if (ep != v->v_list->first)
                 math_chr(',');
-            first = false;
-            printestr(e);
+            printestr(&ep->value);
         }
         math_chr(')');
         nest_leave();

@@ -1,6 +1,6 @@
 // Sizes of values: element counts, the octets of a value's data (sizeof) and the
 // octets it occupies with its records (memsize).
-#include "values/value.h"
+#include "values/matrix.h"
 #include "values/str.h"
 
 #include <cstring>
@@ -11,16 +11,10 @@ long elm_count(VALUE *v) {
     switch (v->type) {
     case V_STRING:
         return v->v_str->len;
-    case V_MATRIX: {
-        MATVIEW mv;
-        seam_matview(v->v_mat, &mv);
-        return mv.size;
-    }
-    case V_LIST: {
-        LISTVIEW lv;
-        seam_listview(v->v_list, &lv);
-        return lv.count;
-    }
+    case V_MATRIX:
+        return v->v_mat->size;
+    case V_LIST:
+        return v->v_list->count;
     case V_ASSOC: {
         ASSOCVIEW av;
         seam_assocview(v->v_assoc, &av);
@@ -96,21 +90,14 @@ static long aggregatesize(VALUE *v, long (*size)(VALUE *), bool records) {
     nest_enter();
     long sum = 0;
     switch (v->type) {
-    case V_MATRIX: {
-        MATVIEW mv;
-        seam_matview(v->v_mat, &mv);
-        sum = sumof(mv.table, mv.size, size) + (records ? mv.recsize : 0);
+    case V_MATRIX:
+        sum = sumof(v->v_mat->table, v->v_mat->size, size) + (records ? MATRECSIZE : 0);
         break;
-    }
-    case V_LIST: {
-        LISTVIEW lv;
-        seam_listview(v->v_list, &lv);
-        void *cur = nullptr;
-        while (VALUE *e = seam_listnext(v->v_list, &cur))
-            sum += size(e) + (records ? lv.elemsize : 0);
-        sum += records ? lv.recsize : 0;
+    case V_LIST:
+        for (LISTELEM *ep = v->v_list->first; ep; ep = ep->next)
+            sum += size(&ep->value) + (records ? LISTELEMSIZE : 0);
+        sum += records ? LISTRECSIZE : 0;
         break;
-    }
     case V_ASSOC: {
         ASSOCVIEW av;
         seam_assocview(v->v_assoc, &av);

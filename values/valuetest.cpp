@@ -1,6 +1,6 @@
 // Value tests, equality and ordering, and the script functions that take over
 // matching ("accept") and ordering ("precedes").
-#include "values/value.h"
+#include "values/matrix.h"
 #include "values/str.h"
 #include "host/files.h"
 #include "engine/engine.h"
@@ -37,19 +37,13 @@ int testvalue(VALUE *v) {
         return stringtest(v->v_str);
     case V_MATRIX: {
         nest_enter();
-        int r = seam_mattest(v->v_mat);
+        int r = mattest(v->v_mat);
         nest_leave();
         return r != 0;
     }
     case V_LIST: {
         nest_enter();
-        int r = 0;
-        void *cur = nullptr;
-        while (VALUE *e = seam_listnext(v->v_list, &cur))
-            if (testvalue(e)) {
-                r = 1;
-                break;
-            }
+        int r = listtest(v->v_list);
         nest_leave();
         return r;
     }
@@ -121,12 +115,12 @@ int comparevalue_any(VALUE *v1, VALUE *v2) {
         break;
     case V_MATRIX:
         nest_enter();
-        r = seam_matcmp(v1->v_mat, v2->v_mat);
+        r = matcmp(v1->v_mat, v2->v_mat);
         nest_leave();
         break;
     case V_LIST:
         nest_enter();
-        r = seam_listcmp(v1->v_list, v2->v_list);
+        r = listcmp(v1->v_list, v2->v_list);
         nest_leave();
         break;
     case V_ASSOC:
@@ -279,6 +273,11 @@ int precvalue(VALUE *v1, VALUE *v2) {
         freevalue(&r);
         return t;
     }
+    return precorder(v1, v2);
+}
+
+int precorder(VALUE *v1, VALUE *v2) {
+    VALUE r;
     relvalue(v1, v2, &r);
     int t = 0;
     if (r.type == V_NULL)

@@ -9,49 +9,13 @@
 #include <unistd.h>
 
 #include "host/host.h"
+#include "pty.h"
 #include "values/config.h"
 
 using namespace velk;
+using velktest::Pty;
 
 namespace {
-
-// One pseudo-terminal; fd is its terminal side, set up in line mode with echo.
-struct Pty {
-    int master = -1;
-    int fd = -1;
-    termios initial{};
-
-    Pty() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        const char *name = ptsname(master);
-        if (name == nullptr)
-            return;
-        fd = open(name, O_RDWR | O_NOCTTY);
-        if (fd < 0 || tcgetattr(fd, &initial) != 0) {
-            fd = -1;
-            return;
-        }
-        initial.c_lflag |= ECHO | ECHOE | ECHOK | ICANON;
-        initial.c_iflag &= ~tcflag_t(ISTRIP);
-        initial.c_cc[VMIN] = 4;
-        initial.c_cc[VTIME] = 3;
-        if (tcsetattr(fd, TCSANOW, &initial) != 0 || tcgetattr(fd, &initial) != 0)
-            fd = -1;
-    }
-    ~Pty() {
-        if (fd >= 0)
-            close(fd);
-        if (master >= 0)
-            close(master);
-    }
-    termios now() const {
-        termios t{};
-        EXPECT_EQ(tcgetattr(fd, &t), 0);
-        return t;
-    }
-};
 
 void expect_char_mode(const termios &t, const termios &from) {
     EXPECT_TRUE(t.c_iflag & ISTRIP);
@@ -98,10 +62,6 @@ protected:
         tty_slots = 0;
     }
 };
-
-#define NEED_PTY(p)                                                   \
-    if ((p).fd < 0)                                                   \
-    GTEST_SKIP() << "no pseudo-terminal available"
 
 TEST_F(TtyModes, CharacterModeAndBack) {
     Pty p;

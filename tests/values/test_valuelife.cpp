@@ -167,28 +167,30 @@ TEST(ValueLife, UnknownTypesAreFatal) {
     EXPECT_EQ(comparevalue(&i1, &a1), 1);   // different types are different
 }
 
-// A deep copy that fails halfway (a failed allocation inside the aggregate's copy)
-// must leave the destination as it was, not typed over a stale payload.
+// A deep copy that fails halfway (an element that cannot be copied) must leave the
+// destination as it was, not typed over a stale payload.
 TEST(ValueLife, FailedDeepCopyLeavesTheDestinationNull) {
-    MATRIX *(*saved)(MATRIX *) = seam_matcopy;
-    seam_matcopy = [](MATRIX *) -> MATRIX * {
-        math_error("Cannot get memory to allocate matrix of size %ld", 6L);
-    };
-    VALUE m = vtyped(V_MATRIX, &target);
-    VALUE d = vnull();
-    EXPECT_EQ(fatal([&] { copyvalue(&m, &d); }), "Cannot get memory to allocate matrix of size 6");
-    EXPECT_EQ(d.type, V_NULL);
-    EXPECT_EQ(d.subtype, 0);
-    seam_matcopy = saved;
+    VALUE bad = vnull();
+    bad.type = 22;
+    for (VALUE m : {vmat({{0, 2}}, {vnum("1"), bad}), vlist({vnum("1"), bad})}) {
+        VALUE d = vnull();
+        EXPECT_EQ(fatal([&] { copyvalue(&m, &d); }), "Copying unknown value type");
+        EXPECT_EQ(d.type, V_NULL);
+        EXPECT_EQ(d.subtype, 0);
+        *(m.type == V_MATRIX ? &m.v_mat->table[1] : tlistelem(m.v_list, 1)) = vnull();
+        freevalue(&m);
+    }
+    nest_reset();   // the part-made copies
 }
 
 TEST(ValueLife, SeamsNameTheMissingRoutine) {
-    VALUE m = vtyped(V_MATRIX, &target), h = vtyped(V_HASH_STATE, &target);
+    VALUE a = vtyped(V_ASSOC, &target), h = vtyped(V_HASH_STATE, &target);
     VALUE f = vnull();
     f.type = V_FILE;
-    EXPECT_EQ(fatal([&] { VALUE w = m; freevalue(&w); }), "matfree is not available");
+    EXPECT_EQ(fatal([&] { VALUE w = a; freevalue(&w); }), "assocfree is not available");
+    nest_reset();
     EXPECT_EQ(fatal([&] { VALUE w = vnull(); copyvalue(&h, &w); }), "hash_copy is not available");
-    EXPECT_EQ(fatal([&] { testvalue(&m); }), "mattest is not available");
+    EXPECT_EQ(fatal([&] { testvalue(&a); }), "assocview is not available");
     EXPECT_EQ(fatal([&] { printed(&f, 0); }), "usercall is not available");
 }
 
@@ -311,13 +313,14 @@ TEST(ValueNesting, DeepNestsMeetTheGuardAndFreeFlat) {
     EXPECT_EQ(fatal([&] { lsizeof(&v); }), msg);
     EXPECT_EQ(fatal([&] { memsize(&v); }), msg);
     EXPECT_EQ(fatal([&] { protectvalue(&v, 1, INT_MAX); }), msg);
+    nest_reset();   // the copy that met the guard left its part-made lists
     Live before = live();
-    long frees = tlistfrees;
+    long heap = heapbytes();
     freevalue(&v);
     freevalue(&w);
-    EXPECT_EQ(tlistfrees - frees, 2 * depth);
+    // every list record and element given back, give or take the work list's own
+    EXPECT_GE(heap - heapbytes(), 2 * depth * (long)(sizeof(LIST) + sizeof(LISTELEM)) * 9 / 10);
     EXPECT_EQ(live().numbers, before.numbers - 2);
-    tlistsweep();   // the copy that met the guard left its part-made lists
 
     // After all those unwound walks, a nest within the limit still works.
     VALUE a = nested(1000), b = vnull();
@@ -334,14 +337,14 @@ TEST(ValueNesting, DeepNestsMeetTheGuardAndFreeFlat) {
 // must not count against later walks.
 TEST(ValueNesting, LevelsLeftOpenByAFatalErrorAreForgotten) {
     StandIns s;
-    LIST *(*listcopy)(LIST *) = seam_listcopy;
-    seam_listcopy = [](LIST *) -> LIST * { math_error("Cannot allocate list element"); };
-    VALUE v = nested(1);
+    VALUE bad = vnull();
+    bad.type = 22;
+    VALUE v = vlist({vlist({bad})});
     for (int i = 0; i < 3 * MAXNEST; i++) {
         VALUE c = vnull();
-        ASSERT_EQ(fatal([&] { copyvalue(&v, &c); }), "Cannot allocate list element");
+        ASSERT_EQ(fatal([&] { copyvalue(&v, &c); }), "Copying unknown value type");
     }
-    seam_listcopy = listcopy;
+    *tlistelem(tlistelem(v.v_list, 0)->v_list, 0) = vnum("1");
     VALUE c = vnull();
     EXPECT_EQ(fatal([&] { copyvalue(&v, &c); }), "<returned>");
     freevalue(&c);
@@ -356,14 +359,18 @@ TEST(ValueNesting, AnInterruptedReleaseIsFinishedByTheNext) {
     VALUE bad = vnull();
     bad.type = 22;
     VALUE v = vlist({vlist({vnum("3")}), bad, vlist({vnum("4")})});
+    LIST *outer = v.v_list;
+    LISTELEM *second = listelement(outer, 1), *third = listelement(outer, 2);
     Live before = live();
-    long frees = tlistfrees;
     EXPECT_EQ(fatal([&] { freevalue(&v); }), "Freeing unknown value type");
     VALUE w = vlist({vnum("5")});
     freevalue(&w);
-    EXPECT_EQ(tlistfrees - frees, 2);   // w and the first inner list; the outer one died
-    EXPECT_EQ(live().numbers, before.numbers - 1);
-    tlistsweep();
+    EXPECT_EQ(live().numbers, before.numbers - 1);   // w and the first inner list
+    // What the outer list's release left when it died.
+    free(second);
+    freevalue(&third->value);
+    free(third);
+    free(outer);
 }
 
 } // namespace

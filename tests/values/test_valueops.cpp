@@ -697,30 +697,22 @@ TEST(ValueOps, DefaultEpsilonNeedsAConfiguration) {
     freevalue(&half);
 }
 
-// A list's element-wise approximation may run script code that replaces the
-// configuration's epsilon; the operator's own reference keeps the old one alive.
+// The operator holds its own reference to the default epsilon across the
+// element-wise approximation of a list, and gives it back afterwards.
 TEST(ValueOps, TheDefaultEpsilonIsHeldByTheOperator) {
     ConfCopy cc;
     StandIns s;
     cc.c.epsilon = toq("1/1000");
-    NUMBER *old = cc.c.epsilon;
-    static NUMBER *seen;
-    seam_listappr = [](LIST *, VALUE *, VALUE *) -> LIST * {
-        VALUE e = vnum("1/7");
-        setconfig(CONFIG_EPSILON, &e);   // drops the configuration's reference
-        freevalue(&e);
-        seen = conf->epsilon;
-        return tlist({});
-    };
-    VALUE l = vlist({vnum("1")}), n = vnull(), r;
+    long links = cc.c.epsilon->links;
+    VALUE l = vlist({vnum("1/3"), vlist({vnum("2/3")})}), n = vnull(), r;
     Live before = live();
     apprvalue(&l, &n, &n, &r);
-    EXPECT_EQ(live().numbers, before.numbers);   // 1/1000 freed, 1/7 kept by conf
-    EXPECT_NE(seen, old);
-    EXPECT_TRUE(qeq(conf->epsilon, "1/7"));
+    EXPECT_EQ(cc.c.epsilon->links, links);
+    EXPECT_EQ(estr(&r), "list(333/1000,list(667/1000))");
     freevalue(&r);
+    EXPECT_EQ(live().numbers, before.numbers);
     freevalue(&l);
-    qrelease(conf->epsilon);
+    qrelease(cc.c.epsilon);
 }
 
 // power(-1, -268435456i, 2^1216646100): the complex power overflows and gives no

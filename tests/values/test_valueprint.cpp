@@ -132,9 +132,9 @@ TEST(ValuePrint, ListsPrintThroughTheirRoutineWithTheMaximum) {
     StandIns s;
     ConfCopy cc;
     cc.c.maxprint = 9;
-    VALUE l = vlist({vnum("1"), vnum("2")});
-    EXPECT_EQ(printed(&l, 0), "list (2, max 9)");
-    EXPECT_EQ(printed(&l, PRINT_BRIEF | PRINT_QUOTED), "list (2, max 0)");
+    VALUE l = vlist({vnum("1"), vnum("0")});
+    EXPECT_EQ(printed(&l, 0), "\nlist (2 elements, 1 nonzero):\n\t[[0]] = 1\n\t[[1]] = 0\n");
+    EXPECT_EQ(printed(&l, PRINT_BRIEF | PRINT_QUOTED), "list (2 elements, 1 nonzero)");
     s.functions["list_print"] = [](VALUE **, int) { math_str("mine"); return vnull(); };
     EXPECT_EQ(printed(&l, 0), "mine");
     freevalue(&l);
@@ -157,31 +157,6 @@ TEST(ValuePrint, PointersPrintTheirAddress) {
 }
 
 // ---- source form
-
-// A matrix as its view reports it, with the elements held here.
-MATVIEW matview;
-VALUE mattable[6];
-
-void usematrix(long dim, std::initializer_list<std::pair<long, long>> bounds) {
-    matview = MATVIEW{};
-    matview.dim = dim;
-    matview.size = 1;
-    long i = 0;
-    for (auto [lo, hi] : bounds) {
-        matview.min[i] = lo;
-        matview.max[i] = hi;
-        matview.size *= hi - lo + 1;
-        i++;
-    }
-    for (long k = 0; k < matview.size; k++) {
-        char buf[32];
-        snprintf(buf, sizeof buf, "%ld/2", k + 1);
-        mattable[k] = vnum(buf);
-    }
-    matview.table = mattable;
-    matview.recsize = 100;
-    seam_matview = [](MATRIX *, MATVIEW *v) { *v = matview; };
-}
 
 TEST(ValueEstr, SourceFormByType) {
     StandIns s;
@@ -216,22 +191,24 @@ TEST(ValueEstr, SourceFormByType) {
 }
 
 TEST(ValueEstr, MatrixBoundsAndElements) {
-    VALUE m = vtyped(V_MATRIX, nullptr);
     struct {
-        long dim;
         std::initializer_list<std::pair<long, long>> bounds;
         const char *want;
     } cases[] = {
-        {1, {{1, 2}}, "mat[1:2]={1/2,1}"},
-        {1, {{0, 2}}, "mat[3]={1/2,1,3/2}"},
-        {2, {{0, 1}, {-1, 0}}, "mat[2,-1:0]={1/2,1,3/2,2}"},
-        {0, {}, "(mat[])={1/2}"},
+        {{{1, 2}}, "mat[1:2]={1/2,1}"},
+        {{{0, 2}}, "mat[3]={1/2,1,3/2}"},
+        {{{0, 1}, {-1, 0}}, "mat[2,-1:0]={1/2,1,3/2,2}"},
+        {{}, "(mat[])={1/2}"},
     };
     for (auto &c : cases) {
-        usematrix(c.dim, c.bounds);
+        VALUE m = vmat(c.bounds, {});
+        for (long k = 0; k < m.v_mat->size; k++) {
+            char buf[32];
+            snprintf(buf, sizeof buf, "%ld/2", k + 1);
+            m.v_mat->table[k] = vnum(buf);
+        }
         EXPECT_EQ(estr(&m), c.want);
-        for (long k = 0; k < matview.size; k++)
-            freevalue(&mattable[k]);
+        freevalue(&m);
     }
 }
 
@@ -317,7 +294,7 @@ TEST(ValueSize, CountsDataAndMemoryPerType) {
          (long)sizeof(RAND)},
         {"config", vtyped(V_CONFIG_STATE, config_copy(&newstd)), 1, cfg, cfg},
         {"list", vlist({vnum("4294967296"), vnum("1/3"), vstr("ab")}), 3, 8 + 4 + 3,
-         16 /* stand-in record */ + 3 * 16 + (N + 2 * Z + 12) + (N + 2 * Z + 8) +
+         (long)sizeof(LIST) + 3 * 16 + (N + 2 * Z + 12) + (N + 2 * Z + 8) +
              (long)sizeof(STRING) + 3},
     };
     for (auto &c : cases) {

@@ -3,7 +3,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <malloc.h>
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
 
 #include "support/catch.h"
 #include "support/qgmp.h"
@@ -152,41 +155,13 @@ Live live() {
     return l;
 }
 
-// ---- the stand-in list
-
-struct TLIST {
-    long count;
-    VALUE *elems;
-};
-
-long tlistfrees = 0;
-static std::set<TLIST *> tlists;   // every stand-in list not yet freed
-
-static TLIST *tlistalloc(long n) {
-    TLIST *t = (TLIST *)malloc(sizeof(TLIST));
-    t->count = 0;
-    t->elems = (VALUE *)malloc(sizeof(VALUE) * (size_t)(n + 1));
-    tlists.insert(t);
-    return t;
-}
-
-void tlistsweep() {
-    for (TLIST *t : tlists) {
-        for (long i = 0; i < t->count; i++)
-            if (t->elems[i].type != V_LIST)
-                freevalue(&t->elems[i]);
-        free(t->elems);
-        free(t);
-    }
-    tlists.clear();
-}
+// ---- lists and matrices
 
 LIST *tlist(std::vector<VALUE> elems) {
-    TLIST *t = tlistalloc((long)elems.size());
-    t->count = (long)elems.size();
-    for (size_t i = 0; i < elems.size(); i++)
-        t->elems[i] = elems[i];
-    return (LIST *)t;
+    LIST *l = listalloc();
+    for (VALUE &v : elems)
+        listappend(l, &v);
+    return l;
 }
 
 VALUE vlist(std::vector<VALUE> elems) {
@@ -197,66 +172,46 @@ VALUE vlist(std::vector<VALUE> elems) {
 }
 
 long tlistcount(LIST *l) {
-    return ((TLIST *)l)->count;
+    return l->count;
 }
 
 VALUE *tlistelem(LIST *l, long i) {
-    return &((TLIST *)l)->elems[i];
+    return listfindex(l, i);
 }
 
-static void tlistview(LIST *l, LISTVIEW *view) {
-    view->count = tlistcount(l);
-    view->recsize = sizeof(TLIST);
-    view->elemsize = 16;
-}
-
-static VALUE *tlistnext(LIST *l, void **cursor) {
-    uintptr_t i = (uintptr_t)*cursor;
-    if ((long)i >= tlistcount(l))
-        return nullptr;
-    *cursor = (void *)(i + 1);
-    return tlistelem(l, (long)i);
-}
-
-static void tlistfree(LIST *l) {
-    TLIST *t = (TLIST *)l;
-    for (long i = 0; i < t->count; i++)
-        freevalue(&t->elems[i]);
-    free(t->elems);
-    tlists.erase(t);
-    free(t);
-    tlistfrees++;
-}
-
-static LIST *tlistcopy(LIST *l) {
-    TLIST *s = (TLIST *)l;
-    TLIST *t = tlistalloc(s->count);
-    for (long i = 0; i < s->count; i++) {
-        copyvalue(&s->elems[i], &t->elems[i]);
-        t->count = i + 1;
+MATRIX *tmat(std::initializer_list<std::pair<long, long>> bounds, std::vector<VALUE> elems) {
+    long size = 1;
+    for (auto [lo, hi] : bounds)
+        size *= hi - lo + 1;
+    MATRIX *m = matalloc(size);
+    for (auto [lo, hi] : bounds) {
+        m->min[m->dim] = lo;
+        m->max[m->dim++] = hi;
     }
-    return (LIST *)t;
+    for (size_t i = 0; i < elems.size() && (long)i < size; i++)
+        m->table[i] = elems[i];
+    return m;
 }
 
-static int tlistcmp(LIST *l1, LIST *l2) {
-    TLIST *a = (TLIST *)l1, *b = (TLIST *)l2;
-    if (a->count != b->count)
-        return 1;
-    for (long i = 0; i < a->count; i++)
-        if (comparevalue(&a->elems[i], &b->elems[i]))
-            return 1;
-    return 0;
+VALUE vmat(std::initializer_list<std::pair<long, long>> bounds, std::vector<VALUE> elems) {
+    VALUE v = vnull();
+    v.type = V_MATRIX;
+    v.v_mat = tmat(bounds, std::move(elems));
+    return v;
 }
 
-static void tlistprint(LIST *l, long max) {
-    math_fmt("list (%ld, max %ld)", tlistcount(l), max);
+long heapbytes() {
+#ifdef __SANITIZE_ADDRESS__
+    return (long)__sanitizer_get_current_allocated_bytes();
+#else
+    return (long)mallinfo2().uordblks;
+#endif
 }
 
 static void tnestedlistsum(LIST *l, VALUE *acc) {
-    TLIST *t = (TLIST *)l;
-    for (long i = 0; i < t->count; i++) {
+    for (LISTELEM *ep = l->first; ep; ep = ep->next) {
         VALUE sum;
-        addvalue(acc, &t->elems[i], &sum);
+        addvalue(acc, &ep->value, &sum);
         freevalue(acc);
         *acc = sum;
         if (acc->type < 0)
@@ -282,38 +237,19 @@ static int tusercall(const char *name, int argc, VALUE **args, VALUE *result) {
 }
 
 struct SAVED {
-    void (*listview)(LIST *, LISTVIEW *);
-    VALUE *(*listnext)(LIST *, void **);
-    void (*listfree)(LIST *);
-    LIST *(*listcopy)(LIST *);
-    int (*listcmp)(LIST *, LIST *);
-    void (*listprint)(LIST *, long);
     void (*nestedlistsum)(LIST *, VALUE *);
     int (*usercall)(const char *, int, VALUE **, VALUE *);
 };
 static SAVED saved;
 
 StandIns::StandIns() {
-    saved = SAVED{seam_listview, seam_listnext, seam_listfree, seam_listcopy,
-                  seam_listcmp, seam_listprint, seam_nestedlistsum, seam_usercall};
-    seam_listview = tlistview;
-    seam_listnext = tlistnext;
-    seam_listfree = tlistfree;
-    seam_listcopy = tlistcopy;
-    seam_listcmp = tlistcmp;
-    seam_listprint = tlistprint;
+    saved = SAVED{seam_nestedlistsum, seam_usercall};
     seam_nestedlistsum = tnestedlistsum;
     seam_usercall = tusercall;
     current = this;
 }
 
 StandIns::~StandIns() {
-    seam_listview = saved.listview;
-    seam_listnext = saved.listnext;
-    seam_listfree = saved.listfree;
-    seam_listcopy = saved.listcopy;
-    seam_listcmp = saved.listcmp;
-    seam_listprint = saved.listprint;
     seam_nestedlistsum = saved.nestedlistsum;
     seam_usercall = saved.usercall;
     current = nullptr;

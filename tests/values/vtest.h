@@ -1,6 +1,6 @@
-// Helpers of the value tests: values made from text, printed output, fatal
-// messages, live record counts, and stand-ins for the seams of later steps (a
-// list, a user-function table, an object routine) installed for a scope.
+// Helpers of the value tests: values made from text, lists and matrices, printed
+// output, fatal messages, live record counts, and stand-ins for the seams of later
+// steps (a user-function table, the interpreter's list sum) installed for a scope.
 #pragma once
 
 #include <functional>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "values/value.h"
+#include "values/matrix.h"
 #include "values/str.h"
 #include "engine/engine.h"
 
@@ -42,20 +42,20 @@ struct Live {
 };
 Live live();
 
-// A stand-in list: count values in a malloc'd array, reached only through the
-// list seams. Freeing, copying, comparing, printing and summing behave as the
-// list step's routines will.
-velk::LIST *tlist(std::vector<VALUE> elems);   // takes over the values
+// Lists and matrices that take over the given values.
+velk::LIST *tlist(std::vector<VALUE> elems);
 VALUE vlist(std::vector<VALUE> elems);
 long tlistcount(velk::LIST *l);
 VALUE *tlistelem(velk::LIST *l, long i);
-extern long tlistfrees;     // stand-in lists released so far
-// Frees every stand-in list still allocated: those a fatal error left behind in a
-// copy or release it interrupted. Values holding lists must be freed first.
-void tlistsweep();
+// A matrix with these bounds (lower, upper per dimension) and elements in storage
+// order; missing elements stay null.
+velk::MATRIX *tmat(std::initializer_list<std::pair<long, long>> bounds, std::vector<VALUE> elems);
+VALUE vmat(std::initializer_list<std::pair<long, long>> bounds, std::vector<VALUE> elems);
+// Octets the heap holds now (the sanitizer's count under ASan).
+long heapbytes();
 
-// Installs the stand-ins for the list seams, a user-function table and an
-// object routine for the scope, and restores the default seams after it.
+// Installs the stand-ins for the user-function table and the interpreter's list
+// sum for the scope, and restores the default seams after it.
 struct StandIns {
     // User-defined functions by name; absent names are "not defined". Each is
     // called with the designated argument values and returns its result.

@@ -1,0 +1,131 @@
+// Keeping aggregates across script code and fatal errors: results under
+// construction, holds of walks that run script code, and the scratch arrays of
+// sorts, on one stack whose entries a fatal error may leave open until the reset
+// after the jump. (An entry cannot be judged stale by its frame: a helper such as
+// matshaped opens one that outlives it.)
+#include "values/matrix.h"
+
+#include <cstdlib>
+
+namespace velk {
+
+enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH };
+
+struct KEEP {
+    int kind;
+    int16_t type;       // V_LIST or V_MATRIX; unused for scratch
+    void *agg;          // the aggregate, or the scratch array
+};
+
+static KEEP *keeps;
+static long keepcount;
+static long keepmax;
+
+// One scratch array serves every sort in turn; a sort that starts while it is in
+// use (script code sorting inside "precedes") gets an array of its own.
+static void **scratch;
+static long scratchsize;
+static bool scratchbusy;
+
+static int *holdsof(int16_t type, void *agg) {
+    return type == V_LIST ? &((LIST *)agg)->holds : &((MATRIX *)agg)->holds;
+}
+
+static bool doomedof(int16_t type, void *agg) {
+    return type == V_LIST ? ((LIST *)agg)->doomed : ((MATRIX *)agg)->doomed;
+}
+
+static void endentry(const KEEP &k) {
+    switch (k.kind) {
+    case KEEP_RESULT:
+        nest_free(k.type, k.agg);
+        return;
+    case KEEP_HOLD:
+        // The last hold frees a record whose release came meanwhile, and a list's
+        // elements removed meanwhile.
+        if (--*holdsof(k.type, k.agg) == 0) {
+            if (doomedof(k.type, k.agg)) {
+                nest_free(k.type, k.agg);
+            } else if (k.type == V_LIST) {
+                LIST *lp = (LIST *)k.agg;
+                while (LISTELEM *ep = lp->morgue) {
+                    lp->morgue = ep->next;
+                    free(ep);
+                }
+            }
+        }
+        return;
+    case KEEP_SCRATCH:
+        if (k.agg == (void *)scratch)
+            scratchbusy = false;
+        else
+            free(k.agg);
+        return;
+    }
+}
+
+static void push(int kind, int16_t type, void *agg) {
+    if (keepcount == keepmax) {
+        long n = keepmax ? 2 * keepmax : 64;
+        KEEP *p = (KEEP *)realloc(keeps, (size_t)n * sizeof(KEEP));
+        if (p == nullptr) {
+            if (kind == KEEP_RESULT)
+                nest_free(type, agg);
+            math_error("Values nested too deeply");
+        }
+        keeps = p;
+        keepmax = n;
+    }
+    keeps[keepcount++] = KEEP{kind, type, agg};
+}
+
+void keep_result(int16_t type, void *agg) {
+    push(KEEP_RESULT, type, agg);
+}
+
+void keep_hold(int16_t type, void *agg) {
+    push(KEEP_HOLD, type, agg);
+    ++*holdsof(type, agg);
+}
+
+// A completed result is handed to the caller: its entry goes without a release.
+void keep_end(void) {
+    KEEP k = keeps[--keepcount];
+    if (k.kind != KEEP_RESULT)
+        endentry(k);
+}
+
+void **keep_scratch(long n) {
+    size_t want = (size_t)(n > 0 ? n : 1);
+    if (want > SIZE_MAX / sizeof(void *))
+        return nullptr;
+    void **p;
+    if (!scratchbusy) {
+        if ((long)want > scratchsize) {
+            p = (void **)realloc(scratch, want * sizeof(void *));
+            if (p == nullptr)
+                return nullptr;
+            scratch = p;
+            scratchsize = (long)want;
+        }
+        p = scratch;
+    } else {
+        p = (void **)malloc(want * sizeof(void *));
+        if (p == nullptr)
+            return nullptr;
+    }
+    push(KEEP_SCRATCH, V_NULL, (void *)p);
+    if (p == scratch)
+        scratchbusy = true;
+    return p;
+}
+
+// After a jump back every entry is stale.
+void keep_reset(void) {
+    while (keepcount > 0) {
+        KEEP k = keeps[--keepcount];
+        endentry(k);
+    }
+}
+
+} // namespace velk
