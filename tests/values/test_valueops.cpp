@@ -174,6 +174,8 @@ TEST(ValueOps, UnaryTypeTable) {
 // ---- numbers against mpq
 
 TEST(ValueOps, RationalAndComplexArithmeticAgainstMpq) {
+    ErrState saved;
+    errmax = -1;   // division by zero makes error values, counted whatever ran before
     QOperands gen(151);
     static const long sizes[] = {1, 2, 3, 8, 40};
     for (int n = 0; n < 400; n++) {
