@@ -55,10 +55,8 @@ VALUE number(const std::string &s) {
     return v;
 }
 
-// No script functions: "precedes" is never defined.
-void nofunctions() {
-    seam_usercall = [](const char *, int, VALUE **, VALUE *) { return 0; };
-}
+// No script functions: "precedes" is never defined, as in a fresh library.
+void nofunctions() {}
 
 VALUE listof(const std::vector<std::string> &ops) {
     VALUE v;

@@ -1,11 +1,20 @@
-// Language engine: the interpreter's error values and their counting. The later
-// engine steps (scanner, compiler, symbols, function table, value stack and the
-// opcode handlers) add their interfaces here.
+// Language engine: error values, the opcode table, the value stack and the
+// interpreter loop with the protocol by which other subsystems call a user
+// function, the global and static symbols with the compiler's name lists, the
+// function table with the code emitter and its labels, and the numeric constant
+// table. The scanner, the compilers, the command reader and the opcode handlers
+// of the later steps add their interfaces here.
 #pragma once
+
+#include "engine/opcodes.h"
+#include "values/value.h"
 
 #include <cstdint>
 
 namespace velk {
+
+struct FUNCDEF;
+struct GLOBALSYM;
 
 // ---- error values (engine/errvalue.cpp)
 constexpr int E__BASE = 10000;      // first number of the library's message table
@@ -21,5 +30,252 @@ extern int64_t errmax;   // errcount limit; negative means none
 // (a number beyond the largest type gives the largest), 0 (null) otherwise. A
 // positive e counts; a count past a non-negative errmax is a fatal error.
 int16_t error_value(int e);
+// Return the old velk_errno or errcount; a non-negative n becomes the new one.
+int exchange_errno(int n);
+int32_t exchange_errcount(int32_t n);
+// Nesting level of the running function: 0 for the top-level statement function.
+int64_t execnestlevel(void);
+
+// ---- opcode table (engine/opcodetable.cpp). Handlers by operand kind; the loop
+// calls each with what its kind names (see opcodes.h).
+typedef void OPNONE(FUNCDEF *fp);
+typedef void OPONE(FUNCDEF *fp, int64_t operand);
+typedef void OPTWO(FUNCDEF *fp, int64_t operand1, int64_t operand2);
+typedef void OPJUMP(FUNCDEF *fp, bool *dojump);   // set *dojump to take the jump
+typedef void OPGLOBAL(FUNCDEF *fp, GLOBALSYM *sym);
+// argcount is the filled-up count; args the first argument on the value stack.
+typedef void OPPARAM(FUNCDEF *fp, long argcount, VALUE *args, int64_t index);
+typedef void OPLOCAL(FUNCDEF *fp, VALUE *locals, int64_t index);
+// argcount as the caller passed it, before filling up.
+typedef void OPARGS(FUNCDEF *fp, long argcount, VALUE *args);
+
+union OPHANDLER {
+    OPNONE *none;
+    OPONE *one;
+    OPTWO *two;
+    OPJUMP *jump;
+    OPGLOBAL *global;
+    OPPARAM *param;
+    OPLOCAL *local;
+    OPARGS *args;
+};
+
+struct OPCODEDEF {
+    OPHANDLER handler;   // null for RETURN; NOP's for INITSTATIC (never called)
+    int32_t kind;        // OPK_*
+    const char *name;    // what listings print
+};
+
+constexpr int OPCODE_COUNT = MAX_OPCODE + 1;
+extern const OPCODEDEF opcodetable[OPCODE_COUNT];
+// Code words an opcode of that kind takes (1 to 3), or 0 for a kind that is none.
+int opcodewidth(int32_t kind);
+
+// What the loop handed a handler, for the stand-ins of handlers not built yet.
+struct OPCALL {
+    int64_t operand1, operand2;
+    bool *dojump;
+    GLOBALSYM *sym;
+    long argcount;
+    VALUE *args;
+    VALUE *locals;
+};
+// Handlers of the opcode step that are not built yet call this seam with their
+// opcode; it defaults to the fatal error "Opcode <NAME> is not available". The
+// opcode step replaces each stub in engine/op*.cpp by the handler itself and then
+// removes the seam; tests point it at stand-ins.
+extern void (*seam_opcode)(int op, FUNCDEF *fp, OPCALL *call);
+// The stubs' way into the seam, one per operand kind.
+void opcodelater(int op, FUNCDEF *fp);
+void opcodelater(int op, FUNCDEF *fp, int64_t n);
+void opcodelater(int op, FUNCDEF *fp, int64_t n1, int64_t n2);
+void opcodelater(int op, FUNCDEF *fp, bool *dojump);
+void opcodelater(int op, FUNCDEF *fp, GLOBALSYM *sym);
+void opcodelater(int op, FUNCDEF *fp, long argcount, VALUE *args, int64_t n);
+void opcodelater(int op, FUNCDEF *fp, VALUE *locals, int64_t n);
+void opcodelater(int op, FUNCDEF *fp, long argcount, VALUE *args);
+
+// ---- the value stack and the interpreter (engine/stack.cpp, engine/execfunc.cpp)
+constexpr long STACKSIZE = 2048;          // entries of valuestack; entry 0 is the base
+constexpr long STACKLIMIT = STACKSIZE - 3; // top entry the loop lets an opcode start on
+constexpr uint32_t MAXFIXEDLOCALS = 20;   // locals held in the activation record itself
+
+// One compiled function. active and dead are the engine's own: a function that is
+// undefined, replaced or freed while it runs is freed when its last activation
+// ends, not before.
+struct FUNCDEF {
+    uint64_t opcodecount;   // code words
+    uint32_t nlocals;
+    uint32_t nparams;
+    const char *name;       // interned; never freed
+    VALUE saved;            // SAVE's value; null when a definition starts
+    uint32_t active;        // running activations
+    bool dead;              // owned by nobody: free when active falls to 0
+    int64_t code[];         // opcodecount words: opcodes and their operands
+};
+
+extern VALUE valuestack[STACKSIZE];
+extern VALUE *stackptr;       // top entry; null before the first resetvaluestack
+extern uint8_t keeprunning;   // bit 0 clear: a QUIT or ABORT is stopping the run
+extern int64_t execdepth;     // active execfunc calls
+extern const char *curfuncname;
+extern int64_t curfuncline;
+extern VALUE oldvalue;        // the "." of the language
+extern int savevalflag;
+extern int dumpnames;         // printopcode names locals and parameters
+
+// Pops and frees every entry above entry 0 and every activation a fatal error left
+// behind (their locals included), and sets execdepth to 0.
+void resetvaluestack(void);
+// The one checked push for pushes outside the loop: the new top entry, filled by
+// the caller, or the fatal error "Evaluation stack depth exceeded".
+VALUE *pushentry(void);
+// Runs fp with argcount values pushed (the last on top). Returns true when it
+// returned: the arguments are replaced by the single result. Returns false when a
+// QUIT or ABORT stopped it, or a stop was already under way so that nothing ran:
+// no result is pushed, the arguments are still on the stack, and the caller pops
+// them and ends whatever walk it is in.
+bool execfunc(FUNCDEF *fp, unsigned long argcount);
+// True while a QUIT or ABORT is stopping the running functions.
+inline bool execstopping(void) { return execdepth > 0 && !(keeprunning & 1); }
+void keepoldvalue(FUNCDEF *fp);
+void o_saveval(FUNCDEF *fp);
+
+// Calls the user function of that name, registering the name when it is new, with
+// argc arguments that are addresses of args[0..argc-1]. Returns USERFUNC_NONE when
+// no such function is defined; USERFUNC_DONE when it ran, its result moved into
+// *result or released when result is null; USERFUNC_STOPPED when a QUIT or ABORT
+// stopped it (or was already stopping the run): no result, and the caller ends its
+// walk.
+enum : int { USERFUNC_NONE = 0, USERFUNC_DONE = 1, USERFUNC_STOPPED = 2 };
+int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result);
+
+// ---- reading code (engine/opwalk.cpp)
+// Prints the opcode at pc with its operands on standard output; returns its words.
+long printopcode(const int64_t *pc);
+// Releases the numeric and string constants fp's code holds; trims the table.
+void releaseopcodes(FUNCDEF *fp);
+
+// ---- symbols (engine/symbols.cpp, engine/symnames.cpp, engine/symlist.cpp)
+constexpr int GLOBALHASHSIZE = 37;
+struct GLOBALSYM {
+    uint64_t len;          // octets of the name
+    int16_t filescope;     // 0 for a true global; a static's levels at creation
+    int16_t funcscope;
+    const char *name;      // interned; never freed
+    VALUE value;
+    GLOBALSYM *next;       // next in the bucket, listing order
+    GLOBALSYM *samename;   // next visible record of the same name, newest first
+    long livepos;          // a visible static's place in creation order; -1 otherwise
+};
+
+enum : int {
+    SYMKIND_NONE = 0, SYMKIND_PARAM = 1, SYMKIND_LOCAL = 2, SYMKIND_GLOBAL = 3,
+    SYMKIND_STATIC = 4,
+};
+
+extern int32_t filescope;   // 1 after initglobals; one more per file and nested evaluation
+extern int32_t funcscope;   // one more while a function is defined
+
+void initglobals(void);
+GLOBALSYM *addglobal(const char *name, int isstatic);   // null for an empty name
+GLOBALSYM *findglobal(const char *name);
+const char *globalname(const GLOBALSYM *sp);
+void printrealglobals(void);
+void printglobals(void);
+void printstatics(void);
+void printvaluetype(VALUE *vp);
+// The write command: 0, or 1 when the file cannot be opened or closed.
+int saveglobals(const char *name);
+void freeallglobals(void);
+void freeallstatics(void);
+void resetscopelevels(void);
+void pushfilescope(void);
+void popfilescope(void);
+void pushfuncscope(void);
+void popfuncscope(void);
+void retirestatics(void);
+void retirestaticname(const char *name, int all);
+int classifysymbol(const char *name);
+
+// The local and parameter names of the function being compiled.
+void clearlocalnames(void);
+long deflocal(const char *name);
+long defparam(const char *name);
+long lookuplocal(const char *name);
+long lookupparam(const char *name);
+const char *localnameat(long n);
+const char *paramnameat(long n);
+
+// ---- function table (engine/functable.cpp)
+extern FUNCDEF *curfunc;      // the work buffer being filled
+void initfunctable(void);
+long funcindex(const char *name);
+FUNCDEF *funcbyindex(long index);
+const char *funcnameat(long index);
+long definedfuncindex(const char *name);
+void startfunction(const char *name, int nested);
+void finishfunction(void);
+void undefinefunc(const char *name);
+void undefineallfuncs(void);
+void freefunc(FUNCDEF *fp);
+void printfunctions(void);
+
+// ---- emitter (engine/emit.cpp)
+struct JUMPLABEL {
+    long position;      // code index of the label; -1 while undefined
+    long chain;         // first code word waiting for the position; -1 for none
+    const char *name;   // named labels only
+};
+void emitop(int op);
+void emitop1(int op, int64_t operand);
+void emitop2(int op, int64_t operand1, int64_t operand2);
+void emitopptr(int op, void *ptr);
+void emitcall(int op, long index, long argcount);
+void emitjump(int op, JUMPLABEL *label);
+void markindexwrite(void);
+void resetpeephole(void);
+
+// ---- labels (engine/labels.cpp)
+constexpr int MAXLABELS = 100;   // named labels of one function
+void initlabel(JUMPLABEL *lp);
+void placelabel(JUMPLABEL *lp);
+void emitlabelref(JUMPLABEL *lp);
+void definenamedlabel(const char *name);
+void jumptonamedlabel(const char *name);
+void checkundefinedlabels(void);
+void resetlabels(void);
+
+// ---- numeric constants (engine/constants.cpp). A slot holds one reference of its
+// rational per use in code; it is free (null) exactly when its rational has been
+// released, by whoever dropped the last reference.
+long addqconstant(NUMBER *q);
+long addnumber(const char *text);
+NUMBER *constvalue(long index);
+void freeconst(long index);
+void trimconstants(void);
+void initconstants(void);
+void showconstants(void);
+extern long constcount;   // slots in use or free below the last live one
+
+// ---- seams to later steps (engine/engineseam.cpp). Each defaults to the fatal
+// error "<routine> is not available"; the step that builds the routine points the
+// seam at it (or replaces the calls by direct ones), and tests may point a seam at
+// a stand-in.
+// The scanner: compile errors and warnings, and the compilation's error count.
+extern void (*seam_scanerror)(int skip, const char *fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+extern void (*seam_scanwarning)(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+extern long scanerrorcount;   // the scanner's; startfunction clears it
+// Objects: the name of object type t, for the listings.
+extern const char *(*seam_objtypename)(long t);
+
+// ---- between the engine's own files
+extern uint64_t curcapacity;       // words curfunc has room for
+void growcurfunc(void);            // more room for curfunc, geometrically
+int lastopcode(void);              // the last opcode emitted, 0 for none
+void funcended(FUNCDEF *fp);       // a dropped function's last activation ended
+GLOBALSYM *const *globalbuckets(void);
+long retiredstatics(GLOBALSYM *const **list);
 
 } // namespace velk

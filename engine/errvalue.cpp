@@ -1,4 +1,5 @@
-// Error values: recording the last error number and counting errors against errmax.
+// Error values: recording the last error number and counting errors against errmax,
+// and the builtins' view of that state and of the nesting of running functions.
 #include "engine/engine.h"
 #include "integer/zmath.h"
 
@@ -19,6 +20,24 @@ int16_t error_value(int e) {
     if (errmax >= 0 && errcount > errmax)
         math_error("Error %d caused errcount to exceed errmax", velk_errno);
     return (int16_t)(e > E__MAXNUM ? -E__MAXNUM : -e);
+}
+
+int exchange_errno(int n) {
+    int old = velk_errno;
+    if (n >= 0)
+        velk_errno = n;
+    return old;
+}
+
+int32_t exchange_errcount(int32_t n) {
+    int32_t old = errcount;
+    if (n >= 0)
+        errcount = n;
+    return old;
+}
+
+int64_t execnestlevel(void) {
+    return execdepth - 1;
 }
 
 } // namespace velk

@@ -43,6 +43,9 @@ bool qisstatic(const NUMBER *q) {
 // ---- allocator
 
 NUMBER *freenumlist = nullptr;
+static NUMBER constmarkrec;
+NUMBER *const qconstmark = &constmarkrec;
+void (*qconst_released)(NUMBER *q) = nullptr;
 NUMBER **numblocks = nullptr;
 long numblockcount = 0;
 
@@ -69,6 +72,7 @@ NUMBER *qalloc(void) {
         qrefill();
     NUMBER *q = freenumlist;
     freenumlist = q->next;
+    q->next = nullptr;
     q->links = 1;
     q->num = _one_;
     q->den = _one_;
@@ -85,6 +89,10 @@ void qfreenum(NUMBER *q) {
     if (qisstatic(q)) {
         q->links = 1;
         math_error("Calling qfreenum with a static number!!!");
+    }
+    if (q->next == qconstmark) {
+        q->next = nullptr;
+        qconst_released(q);
     }
     zrelease(q->num);
     zrelease(q->den);

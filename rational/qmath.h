@@ -50,6 +50,12 @@ NUMBER *qcopy(NUMBER *q);
 NUMBER *qfromz(ZVALUE num);
 NUMBER *qfromparts(ZVALUE num, ZVALUE den);
 extern NUMBER *freenumlist;
+// A live record whose next is qconstmark is held by the engine's constant table;
+// when its last reference goes, qfreenum calls qconst_released with it (digits
+// still intact) before recycling it, so the table empties the slot. A live
+// record's next is otherwise null.
+extern NUMBER *const qconstmark;
+extern void (*qconst_released)(NUMBER *q);
 extern NUMBER **numblocks;
 extern long numblockcount;
 constexpr long NNALLOC = 1000;  // records per block

@@ -4,6 +4,7 @@
 // call, so a fatal error inside one (a script error, errmax, an interrupt) leaves
 // it as it was.
 #include "values/matrix.h"
+#include "engine/engine.h"
 
 #include <climits>
 #include <cstddef>
@@ -40,11 +41,17 @@ static bool before(SORTER *s, VALUE *b, VALUE *a) {
     if (s->user < 0) {
         VALUE *args[2] = {b, a};
         VALUE res;
-        if (seam_usercall("precedes", 2, args, &res)) {
+        switch (calluserfunc("precedes", 2, args, &res)) {
+        case USERFUNC_DONE:
             s->user = 1;
             r = testvalue(&res) != 0;
             freevalue(&res);
-        } else {
+            break;
+        case USERFUNC_STOPPED:
+            s->user = 1;   // a quit: the rest of the sort runs no script
+            r = false;
+            break;
+        default:
             s->user = b->type == V_OBJECT || a->type == V_OBJECT;
             r = precorder(b, a) != 0;
         }

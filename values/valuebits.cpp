@@ -5,14 +5,14 @@
 namespace velk {
 
 // The operators that have octet and string forms.
-enum BITOP { OP_AND, OP_OR, OP_XOR, OP_SETMINUS };
+enum BITOP { BIT_AND, BIT_OR, BIT_XOR, BIT_SETMINUS };
 
 static OCTET octetop(BITOP op, OCTET a, OCTET b) {
     switch (op) {
-    case OP_AND: return a & b;
-    case OP_OR: return a | b;
-    case OP_XOR: return a ^ b;
-    case OP_SETMINUS: return a & (OCTET)~b;
+    case BIT_AND: return a & b;
+    case BIT_OR: return a | b;
+    case BIT_XOR: return a ^ b;
+    case BIT_SETMINUS: return a & (OCTET)~b;
     }
     return 0;
 }
@@ -40,14 +40,14 @@ static bool octetpair(BITOP op, VALUE *v1, VALUE *v2, VALUE *vres) {
         return true;
     }
     if (t1 == V_STRING && t2 == V_OCTET) {
-        if (op == OP_XOR)
+        if (op == BIT_XOR)
             xorfirst(vres, v1->v_str, *v2->v_octet);
         else
             setchar(vres, octetop(op, (OCTET)v1->v_str->text[0], *v2->v_octet));
         return true;
     }
     if (t1 == V_OCTET && t2 == V_STRING) {
-        if (op == OP_XOR)
+        if (op == BIT_XOR)
             xorfirst(vres, v2->v_str, *v1->v_octet);
         else
             setchar(vres, octetop(op, *v1->v_octet, (OCTET)v2->v_str->text[0]));
@@ -102,23 +102,23 @@ static void bitvalue(const BITROWS &b, VALUE *v1, VALUE *v2, VALUE *vres) {
 }
 
 void andvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
-    static const BITROWS b = {OP_AND, OBJ_AND, qand, stringand, E_STRAND, E_AND, true};
+    static const BITROWS b = {BIT_AND, OBJ_AND, qand, stringand, E_STRAND, E_AND, true};
     bitvalue(b, v1, v2, vres);
 }
 
 void orvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
-    static const BITROWS b = {OP_OR, OBJ_OR, qor, stringor, E_STROR, E_OR, true};
+    static const BITROWS b = {BIT_OR, OBJ_OR, qor, stringor, E_STROR, E_OR, true};
     bitvalue(b, v1, v2, vres);
 }
 
 // A failed string xor raises the error whose text names the difference.
 void xorvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
-    static const BITROWS b = {OP_XOR, OBJ_XOR, qxor, stringxor, E_STRDIFF, E_XOR, false};
+    static const BITROWS b = {BIT_XOR, OBJ_XOR, qxor, stringxor, E_STRDIFF, E_XOR, false};
     bitvalue(b, v1, v2, vres);
 }
 
 void setminusvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
-    static const BITROWS b = {OP_SETMINUS, OBJ_SETMINUS, qandnot, stringdiff, 0, E_SETMINUS,
+    static const BITROWS b = {BIT_SETMINUS, OBJ_SETMINUS, qandnot, stringdiff, 0, E_SETMINUS,
                               false};
     bitvalue(b, v1, v2, vres);
 }

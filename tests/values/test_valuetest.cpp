@@ -228,8 +228,7 @@ TEST(ValueRel, PrecedesWithoutAScriptFunction) {
         freevalue(&c.a);
         freevalue(&c.b);
     }
-    EXPECT_EQ(s.calls.size(), sizeof(cases) / sizeof(cases[0]));
-    EXPECT_EQ(s.calls[0], "precedes");
+    EXPECT_EQ(s.registered(), std::vector<std::string>{"precedes"});
 }
 
 TEST(ValueRel, ScriptFunctionsDecideMatchAndOrder) {

@@ -219,39 +219,65 @@ static void tnestedlistsum(LIST *l, VALUE *acc) {
     }
 }
 
-// ---- the stand-in user functions
+// ---- the stand-in user functions: each is a function whose code is ARGVALUE and
+// RETURN, and the stand-in for ARGVALUE calls the test's function with the values
+// its arguments designate.
 
 static StandIns *current;
 
-static int tusercall(const char *name, int argc, VALUE **args, VALUE *result) {
-    current->calls.push_back(name);
-    auto it = current->functions.find(name);
-    if (it == current->functions.end())
-        return 0;
-    VALUE r = it->second(args, argc);
-    if (result)
-        *result = r;
-    else
-        freevalue(&r);
-    return 1;
+static void tuserop(int op, FUNCDEF *fp, OPCALL *c) {
+    if (op != OP_ARGVALUE)
+        math_error("Opcode %s has no stand-in", opcodetable[op].name);
+    // No object with a destructor here: the test's function may stop with a fatal error.
+    VALUE *args[8];
+    long n = c->argcount < 8 ? c->argcount : 8;
+    for (long i = 0; i < n; i++)
+        args[i] = c->args[i].type == V_ADDRESS ? c->args[i].v_addr : &c->args[i];
+    VALUE r = current->functions.fns.at(fp->name)(args, (int)n);
+    *pushentry() = r;
+}
+
+StandIns::Function &StandIns::Functions::operator[](const std::string &name) {
+    if (definedfuncindex(name.c_str()) < 0) {
+        startfunction(name.c_str(), 0);
+        emitop(OP_ARGVALUE);
+        emitop(OP_RETURN);
+        finishfunction();
+    }
+    return fns[name];
+}
+
+void StandIns::Functions::clear() {
+    for (auto &f : fns)
+        if (definedfuncindex(f.first.c_str()) >= 0)
+            undefinefunc(f.first.c_str());
+    fns.clear();
+}
+
+std::vector<std::string> StandIns::registered() const {
+    std::vector<std::string> names;
+    for (long i = firstname + 1; *funcnameat(i) != '\0'; i++)
+        names.push_back(funcnameat(i));
+    return names;
 }
 
 struct SAVED {
     void (*nestedlistsum)(LIST *, VALUE *);
-    int (*usercall)(const char *, int, VALUE **, VALUE *);
+    void (*opcode)(int, FUNCDEF *, OPCALL *);
 };
 static SAVED saved;
 
 StandIns::StandIns() {
-    saved = SAVED{seam_nestedlistsum, seam_usercall};
+    saved = SAVED{seam_nestedlistsum, seam_opcode};
     seam_nestedlistsum = tnestedlistsum;
-    seam_usercall = tusercall;
+    seam_opcode = tuserop;
     current = this;
+    firstname = funcindex("<stand-ins>");
 }
 
 StandIns::~StandIns() {
     seam_nestedlistsum = saved.nestedlistsum;
-    seam_usercall = saved.usercall;
+    seam_opcode = saved.opcode;
     current = nullptr;
 }
 

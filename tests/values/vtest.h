@@ -54,17 +54,25 @@ VALUE vmat(std::initializer_list<std::pair<long, long>> bounds, std::vector<VALU
 // Octets the heap holds now (the sanitizer's count under ASan).
 long heapbytes();
 
-// Installs the stand-ins for the user-function table and the interpreter's list
-// sum for the scope, and restores the default seams after it.
+// Installs a way to define user functions and the interpreter's list sum for the
+// scope, and restores the default seams after it.
 struct StandIns {
-    // User-defined functions by name; absent names are "not defined". Each is
-    // called with the designated argument values and returns its result.
-    std::map<std::string, std::function<VALUE(VALUE **args, int argc)>> functions;
-    std::vector<std::string> calls;   // names looked up, in order
+    // User-defined functions by name: assigning one defines a function of that
+    // name in the engine's function table, which runs it with the designated
+    // argument values and returns its result.
+    typedef std::function<VALUE(VALUE **args, int argc)> Function;
+    struct Functions {
+        std::map<std::string, Function> fns;
+        Function &operator[](const std::string &name);
+        void clear();   // undefines them all
+    } functions;
     StandIns();
     ~StandIns();
     StandIns(const StandIns &) = delete;
     StandIns &operator=(const StandIns &) = delete;
+    // Names the function table learned since the stand-ins were installed, in order.
+    std::vector<std::string> registered() const;
+    long firstname;
 };
 
 } // namespace velktest

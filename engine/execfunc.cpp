@@ -1,0 +1,293 @@
+// The value stack and the interpreter loop: execfunc runs one compiled function on
+// the stack, its locals in an activation record on a side stack of its own, so
+// that the C frame of a nested call stays small and what a fatal error leaves
+// behind can be found and freed.
+#include "engine/engine.h"
+#include "host/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace velk {
+
+VALUE valuestack[STACKSIZE];
+VALUE *stackptr = nullptr;
+uint8_t keeprunning = 0;
+int64_t execdepth = 0;
+const char *curfuncname = "";
+int64_t curfuncline = 0;
+VALUE oldvalue = {};
+int savevalflag = 1;
+int dumpnames = 0;
+
+constexpr int TRACE_OPCODES = 1;      // trace bit: list each opcode as it runs
+constexpr long VELKDBG_STOPLINE = 2;  // velk_debug bit: where a stopped run stopped
+
+// ---- activation records
+
+struct FRAME {
+    FUNCDEF *fp;              // null while the record is unused
+    const char *savedname;    // the caller's curfuncname and curfuncline
+    int64_t savedline;
+    VALUE *locals;            // fixed, or an allocated array
+    uint32_t nlocals;         // locals made so far: what freeing the record frees
+    VALUE fixed[MAXFIXEDLOCALS];
+};
+
+// Records come in chunks that never move, so an address of a local stays good
+// while its activation lives.
+constexpr long FRAMECHUNK = 64;
+static FRAME **framechunks;
+static long chunkcount;
+static long chunkmax;
+static long framecount;   // records in use, those a fatal error left behind included
+
+static FRAME *frameat(long i) {
+    return framechunks[i / FRAMECHUNK] + i % FRAMECHUNK;
+}
+
+static FRAME *pushframe() {
+    if (framecount == chunkcount * FRAMECHUNK) {
+        if (chunkcount == chunkmax) {
+            long n = chunkmax ? 2 * chunkmax : 16;
+            FRAME **p = (FRAME **)realloc(framechunks, sizeof(FRAME *) * (size_t)n);
+            if (p == nullptr)
+                math_error("No memory for local variables");
+            framechunks = p;
+            chunkmax = n;
+        }
+        FRAME *c = (FRAME *)malloc(sizeof(FRAME) * FRAMECHUNK);
+        if (c == nullptr)
+            math_error("No memory for local variables");
+        framechunks[chunkcount++] = c;
+    }
+    FRAME *f = frameat(framecount++);
+    f->fp = nullptr;
+    f->nlocals = 0;
+    f->locals = f->fixed;
+    return f;
+}
+
+// Frees the record's locals and ends its hold on the function, which is freed
+// when it was dropped while running and this was its last activation.
+static void endframe(FRAME *f) {
+    uint32_t n = f->nlocals;
+    f->nlocals = 0;
+    for (uint32_t i = 0; i < n; i++)
+        freevalue(&f->locals[i]);
+    if (f->locals != f->fixed)
+        free(f->locals);
+    f->locals = f->fixed;
+    FUNCDEF *fp = f->fp;
+    f->fp = nullptr;
+    if (fp != nullptr && --fp->active == 0 && fp->dead)
+        funcended(fp);
+}
+
+// Frees the records above keep, left by fatal errors that unwound their calls.
+static void dropframes(long keep) {
+    while (framecount > keep) {
+        FRAME *f = frameat(--framecount);
+        curfuncname = f->savedname;
+        curfuncline = f->savedline;
+        endframe(f);
+    }
+}
+
+// ---- the stack
+
+static void initstack() {
+    for (long i = 0; i < STACKSIZE; i++) {
+        valuestack[i].type = V_NULL;
+        valuestack[i].subtype = 0;
+    }
+    stackptr = valuestack;
+}
+
+void resetvaluestack(void) {
+    if (stackptr == nullptr) {
+        initstack();
+    } else {
+        while (stackptr > valuestack)
+            freevalue(stackptr--);
+    }
+    dropframes(0);
+    execdepth = 0;
+    nest_reset();
+}
+
+VALUE *pushentry(void) {
+    if (stackptr == nullptr)
+        initstack();
+    if (stackptr >= &valuestack[STACKSIZE - 1])
+        math_error("Evaluation stack depth exceeded");
+    ++stackptr;
+    stackptr->type = V_NULL;
+    stackptr->subtype = 0;
+    return stackptr;
+}
+
+void keepoldvalue(FUNCDEF *fp) {
+    if (fp->saved.type == V_NULL)
+        return;
+    freevalue(&oldvalue);
+    oldvalue = fp->saved;
+    fp->saved.type = V_NULL;
+    fp->saved.subtype = 0;
+}
+
+// ---- the loop
+
+// Code words of each operand kind; 0 for kinds that are none.
+static constexpr uint8_t kindwidth[12] = {0, 1, 2, 3, 2, 1, 2, 2, 2, 0, 1, 2};
+
+// The activation's end on either path: the caller's name, line and depth come back.
+static void leave(long fi, FRAME *f) {
+    dropframes(fi + 1);
+    curfuncname = f->savedname;
+    curfuncline = f->savedline;
+    endframe(f);
+    framecount = fi;
+    execdepth--;
+    nest_leave();
+}
+
+bool execfunc(FUNCDEF *fp, unsigned long argcount) {
+    if (execstopping())
+        return false;
+    if (stackptr == nullptr)
+        initstack();
+    // Deep recursion ends in one fatal error, well before the C stack would.
+    nest_enter();
+    long fi = framecount;
+    FRAME *f = pushframe();
+    f->fp = fp;
+    fp->active++;
+    f->savedname = curfuncname;
+    f->savedline = curfuncline;
+    curfuncname = fp->name;
+    curfuncline = 0;
+    keeprunning = 1;
+    execdepth++;
+
+    VALUE *calltop = stackptr;
+    unsigned long filled = argcount;
+    for (; filled < fp->nparams; filled++)
+        pushentry();
+    VALUE *args = stackptr - (long)filled + 1;
+    VALUE *argtop = stackptr;
+
+    uint32_t nl = fp->nlocals;
+    if (nl > MAXFIXEDLOCALS) {
+        VALUE *l = (VALUE *)malloc(sizeof(VALUE) * nl);
+        if (l == nullptr)
+            math_error("No memory for local variables");
+        f->locals = l;
+    }
+    VALUE *locals = f->locals;
+    for (uint32_t i = 0; i < nl; i++) {
+        locals[i].type = V_RATIONAL;
+        locals[i].subtype = 0;
+        locals[i].v_num = &_qzero_;
+    }
+    _qzero_.links += nl;
+    f->nlocals = nl;
+
+    int64_t *code = fp->code;
+    uint64_t pc = 0;
+    for (;;) {
+        if (interruptlevel >= 2)
+            math_error("Calculation aborted in opcode");
+        if (pc >= fp->opcodecount)
+            math_error("Function pc out of range");
+        if (stackptr > &valuestack[STACKLIMIT])
+            math_error("Evaluation stack depth exceeded");
+        uint32_t op = (uint32_t)code[pc];
+        if (op > (uint32_t)MAX_OPCODE)
+            math_error("Function opcode out of range");
+        const OPCODEDEF *d = &opcodetable[op];
+        if (curconf()->trace & TRACE_OPCODES) {
+            dumpnames = 0;
+            printf("%8s, pc %4ld:  ", fp->name, (long)pc);
+            printopcode(code + pc);
+        }
+        // Operands past the end are as bad as an opcode there.
+        if ((uint32_t)d->kind < 12 && pc + kindwidth[d->kind] > fp->opcodecount)
+            math_error("Function pc out of range");
+        switch (d->kind) {
+        case OPK_NONE:
+            d->handler.none(fp);
+            pc += 1;
+            break;
+        case OPK_ONE:
+            d->handler.one(fp, code[pc + 1]);
+            pc += 2;
+            break;
+        case OPK_TWO:
+            d->handler.two(fp, code[pc + 1], code[pc + 2]);
+            pc += 3;
+            break;
+        case OPK_JUMP: {
+            bool dojump = false;
+            d->handler.jump(fp, &dojump);
+            pc = dojump ? (uint64_t)code[pc + 1] : pc + 2;
+            break;
+        }
+        case OPK_GLOBAL:
+            d->handler.global(fp, (GLOBALSYM *)(intptr_t)code[pc + 1]);
+            pc += 2;
+            break;
+        case OPK_PARAM:
+            d->handler.param(fp, (long)filled, args, code[pc + 1]);
+            pc += 2;
+            break;
+        case OPK_LOCAL:
+            d->handler.local(fp, locals, code[pc + 1]);
+            pc += 2;
+            break;
+        case OPK_ARGS:
+            d->handler.args(fp, (long)argcount, args);
+            pc += 1;
+            break;
+        case OPK_STATIC:
+            // The initialisation behind it runs this once; afterwards it is jumped over.
+            code[pc] = OP_JUMP;
+            pc += 2;
+            continue;
+        case OPK_RETURN: {
+            if (stackptr != argtop + 1)
+                math_error("Misaligned stack");
+            // The result must not depend on the frame about to go: an address
+            // becomes a copy of its value, an octet its value as a number.
+            if (stackptr->type == V_ADDRESS) {
+                copyvalue(stackptr->v_addr, stackptr);
+            } else if (stackptr->type == V_OCTET) {
+                stackptr->v_num = itoq(*stackptr->v_octet);
+                stackptr->type = V_RATIONAL;
+                stackptr->subtype = 0;
+            }
+            VALUE result = *stackptr--;
+            while (stackptr > argtop - (long)filled)
+                freevalue(stackptr--);
+            *++stackptr = result;
+            leave(fi, f);
+            return true;
+        }
+        default:
+            math_error("Unknown opcode type: %d", d->kind);
+        }
+        if (!(keeprunning & 1))
+            break;
+    }
+
+    // Stopped by QUIT or ABORT, here or in a function it called. The caller's
+    // arguments stay for it to pop; the missing ones filled in here go.
+    if (curconf()->velk_debug & VELKDBG_STOPLINE)
+        printf("\t\"%s\": line %ld\n", curfuncname, (long)curfuncline);
+    while (stackptr > calltop)
+        freevalue(stackptr--);
+    leave(fi, f);
+    return false;
+}
+
+} // namespace velk

@@ -1,0 +1,55 @@
+// Helpers of the engine tests: functions built from code words, stand-ins for the
+// opcode handlers not built yet, the scanner's messages caught, and listings.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "values/str.h"
+
+namespace etest {
+
+using velk::FUNCDEF;
+using velk::VALUE;
+
+// A function of these code words, outside the function table; freed with free().
+FUNCDEF *makefunc(const char *name, std::vector<int64_t> code, uint32_t nparams = 0,
+                  uint32_t nlocals = 0);
+
+// Defines name in the function table with these code words (the emitter adds
+// UNDEF and RETURN behind them); returns its index.
+long definefunc(const char *name, std::vector<int64_t> code, uint32_t nparams = 0,
+                uint32_t nlocals = 0);
+
+// The message of the fatal error fn raised, or "<returned>".
+std::string fatal(const std::function<void()> &fn);
+// What fn wrote to standard output, the output channel included.
+std::string stdoutof(const std::function<void()> &fn);
+
+// The code of fp as its listing, dumpnames clear, one line per opcode.
+std::string listing(const FUNCDEF *fp);
+
+// Stand-ins for a few opcode handlers, close to what the opcode step will build:
+//   NOP, ZERO, ONE, UNDEF, POP, NUMBER, STRING, LOCALADDR, LOCALVALUE, PARAMADDR,
+//   PARAMVALUE, ARGVALUE, GETVALUE, ASSIGNPOP, INDEXADDR (one index into a string),
+//   JUMP, DEBUG, QUIT, USERCALL, DIV (rationals; 10001 for a zero divisor)
+// and PRINTEOL, which calls the test's hook. The scanner's errors and warnings are
+// recorded. The default seams come back when the scope ends.
+struct StandIns {
+    std::vector<std::string> errors;     // scanerror messages
+    std::vector<std::string> warnings;   // scanwarning messages
+    std::function<void()> hook;          // what PRINTEOL does
+    StandIns();
+    ~StandIns();
+    StandIns(const StandIns &) = delete;
+    StandIns &operator=(const StandIns &) = delete;
+};
+
+// Values.
+VALUE vnum(const char *q);
+VALUE vstr(const char *s);
+std::string text(VALUE *v);   // printvalue's text
+
+} // namespace etest
