@@ -29,9 +29,22 @@ TempDir::~TempDir() {
 }
 
 TempDir &keptdir() {
-    static std::vector<std::unique_ptr<TempDir>> dirs;
-    dirs.push_back(std::make_unique<TempDir>());
-    return *dirs.back();
+    // Removed at exit by this process only: a forked child that exits normally
+    // runs the same exit handlers and must leave its parent's files alone.
+    struct Kept {
+        pid_t owner;
+        std::vector<std::unique_ptr<TempDir>> dirs;
+    };
+    static Kept *kept = nullptr;
+    if (kept == nullptr) {
+        kept = new Kept{getpid(), {}};
+        atexit([] {
+            if (getpid() == kept->owner)
+                kept->dirs.clear();
+        });
+    }
+    kept->dirs.push_back(std::make_unique<TempDir>());
+    return *kept->dirs.back();
 }
 
 std::string read_file(const std::string &path) {
