@@ -13,10 +13,18 @@ using namespace velktest;
 
 namespace {
 
+// As the process starts, before any test made an error value.
+struct AtLoad {
+    int64_t max = errmax;
+    int32_t count = errcount;
+    int no = velk_errno;
+};
+const AtLoad at_load;
+
 TEST(ErrorValue, StartValues) {
-    EXPECT_EQ(errmax, 20);
-    EXPECT_EQ(errcount, 0);
-    EXPECT_EQ(velk_errno, 0);
+    EXPECT_EQ(at_load.max, 20);
+    EXPECT_EQ(at_load.count, 0);
+    EXPECT_EQ(at_load.no, 0);
 }
 
 TEST(ErrorValue, TypeAndRecordedNumber) {
