@@ -468,6 +468,10 @@ void notenblocks(void) {
 }
 
 bool trailholds(TRAIL *t) {
+    // A local or argument of an activation that has ended is gone, whatever a later
+    // activation keeps in its place.
+    if (t->root == ROOT_FRAME && t->depth == 0 && !t->deep && !framelive(t->frame, t->serial))
+        return false;
     if (chainholds(t) || refind(t)) {
         t->epoch = addrepoch;
         return true;

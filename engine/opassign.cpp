@@ -187,8 +187,22 @@ void o_swap(FUNCDEF *) {
             err = E_SWAPOCTET;
         } else if (x != y) {
             OCTET cx = *x, cy = *y;
-            *writableoctet(a) = cy;
-            // Copying a shared text for the first may have moved the second with it.
+            // When the first's text is shared it is copied for its holder; the second,
+            // in the same text, moves into the copy with it.
+            TRAIL *ta = trailof(a);
+            STRING *before = nullptr;
+            if (ta->addr == x && ta->depth > 0 && ta->step[ta->depth - 1].type == V_STRING)
+                before = (STRING *)ta->step[ta->depth - 1].rec;
+            const char *oldtext = before ? before->text : nullptr;
+            long oldlen = before ? before->len : 0;
+            OCTET *nx = writableoctet(a);
+            if (nx != x && oldtext != nullptr && (const char *)y >= oldtext &&
+                (const char *)y < oldtext + oldlen) {
+                b->v_octet = nx + (y - x);
+                movetrail(b, a);
+                trailof(b)->addr = b->v_octet;
+            }
+            *nx = cy;
             *writableoctet(b) = cx;
         }
     } else {

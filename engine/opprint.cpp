@@ -104,7 +104,7 @@ static void stoprun(FUNCDEF *fp, int64_t m) {
     }
     // The file's statement ends the file: its level is closed here, once; its
     // reader ends when it finds its level gone.
-    if (top && inputdepth() > 0 && !inputfromterminal())
+    if (top && !inputfromterminal())
         closeinput();
     keeprunning = 0;
 }

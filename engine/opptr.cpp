@@ -8,34 +8,160 @@
 #include "values/str.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velk {
 
-// ---- value and octet pointers: the trails they were made with, by address
+// ---- sets of keys: open addressing, 0 empty; a key is never 0
 
-constexpr long PTRCACHE = 1024;   // a power of two; a collision only costs a walk
-static TRAIL ptrcache[PTRCACHE];
+namespace {
+struct KEYSET {
+    uintptr_t *slots;
+    long size;    // a power of two, or 0
+    long count;
+};
+} // namespace
 
-static TRAIL *ptrslot(const void *addr) {
-    uintptr_t a = (uintptr_t)addr;
-    return &ptrcache[(a >> 4 ^ a >> 14) & (PTRCACHE - 1)];
+static size_t keyhash(uintptr_t k) {
+    return (size_t)(k >> 4 ^ k >> 17 ^ k << 3);
+}
+
+static long keyfind(const KEYSET *s, uintptr_t k) {
+    if (s->size == 0)
+        return -1;
+    size_t mask = (size_t)s->size - 1;
+    for (size_t i = keyhash(k) & mask;; i = (i + 1) & mask) {
+        if (s->slots[i] == k)
+            return (long)i;
+        if (s->slots[i] == 0)
+            return -1;
+    }
+}
+
+// Room for one more key, at most half full; false when there is no memory.
+static bool keyroom(KEYSET *s) {
+    if (s->count + 1 <= s->size / 2)
+        return true;
+    long n = s->size ? 2 * s->size : 64;
+    uintptr_t *t = (uintptr_t *)calloc((size_t)n, sizeof(uintptr_t));
+    if (t == nullptr)
+        return false;
+    for (long i = 0; i < s->size; i++) {
+        uintptr_t k = s->slots[i];
+        if (k == 0)
+            continue;
+        size_t j = keyhash(k) & (size_t)(n - 1);
+        while (t[j] != 0)
+            j = (j + 1) & (size_t)(n - 1);
+        t[j] = k;
+    }
+    free(s->slots);
+    s->slots = t;
+    s->size = n;
+    return true;
+}
+
+// Adds k; its slot, or -1 when there is no memory.
+static long keyadd(KEYSET *s, uintptr_t k) {
+    long i = keyfind(s, k);
+    if (i >= 0)
+        return i;
+    if (!keyroom(s))
+        return -1;
+    size_t mask = (size_t)s->size - 1;
+    size_t j = keyhash(k) & mask;
+    while (s->slots[j] != 0)
+        j = (j + 1) & mask;
+    s->slots[j] = k;
+    s->count++;
+    return (long)j;
+}
+
+static void keyfree(KEYSET *s) {
+    free(s->slots);
+    *s = KEYSET{};
+}
+
+// ---- value and octet pointers: the trail of each address a pointer was made to,
+// by address (an octet's key has bit 0 set); open addressing, key 0 empty
+
+namespace {
+struct PTRSLOT {
+    uintptr_t key;
+    TRAIL t;
+};
+} // namespace
+
+static PTRSLOT *ptrtable;
+static long ptrsize;    // a power of two, or 0
+static long ptrcount;
+
+static uintptr_t ptrkey(const void *addr, bool octet) {
+    return ((uintptr_t)addr << 1) | (octet ? 1u : 0u);
+}
+
+static PTRSLOT *ptrslot(PTRSLOT *table, long size, uintptr_t k) {
+    size_t mask = (size_t)size - 1;
+    size_t i = keyhash(k) & mask;
+    while (table[i].key != 0 && table[i].key != k)
+        i = (i + 1) & mask;
+    return &table[i];
+}
+
+static TRAIL *ptrfind(const void *addr, bool octet) {
+    if (ptrsize == 0)
+        return nullptr;
+    PTRSLOT *s = ptrslot(ptrtable, ptrsize, ptrkey(addr, octet));
+    return s->key != 0 ? &s->t : nullptr;
+}
+
+static void ptrstore(const void *addr, bool octet, const TRAIL *t) {
+    if (ptrcount + 1 > ptrsize / 2) {
+        long n = ptrsize ? 2 * ptrsize : 64;
+        PTRSLOT *nt = (PTRSLOT *)calloc((size_t)n, sizeof(PTRSLOT));
+        if (nt == nullptr)
+            return;   // not remembered: the pointer is checked by a walk
+        for (long i = 0; i < ptrsize; i++)
+            if (ptrtable[i].key != 0)
+                *ptrslot(nt, n, ptrtable[i].key) = ptrtable[i];
+        free(ptrtable);
+        ptrtable = nt;
+        ptrsize = n;
+    }
+    uintptr_t k = ptrkey(addr, octet);
+    PTRSLOT *s = ptrslot(ptrtable, ptrsize, k);
+    if (s->key == 0)
+        ptrcount++;
+    s->key = k;
+    s->t = *t;
 }
 
 void ptrremember(VALUE *entry) {
-    void *a = entry->type == V_ADDRESS ? (void *)entry->v_addr : (void *)entry->v_octet;
+    bool octet = entry->type == V_OCTET;
+    void *a = octet ? (void *)entry->v_octet : (void *)entry->v_addr;
     TRAIL *t = trailof(entry);
-    if (t->addr == a)
-        *ptrslot(a) = *t;
+    if (t->addr == a) {
+        ptrstore(a, octet, t);
+        return;
+    }
+    // An address its pusher vouched for: only a walk can, later.
+    TRAIL w{};
+    w.addr = a;
+    w.octet = octet;
+    w.root = ROOT_FIXED;
+    w.deep = 1;
+    ptrstore(a, octet, &w);
 }
 
 bool ptrrecall(void *addr, bool octet, TRAIL *out) {
-    TRAIL *t = ptrslot(addr);
-    if (t->addr == addr && t->octet == octet && (trailcurrent(t) || trailholds(t))) {
+    TRAIL *t = ptrfind(addr, octet);
+    if (t != nullptr) {
+        if (!trailcurrent(t) && !trailholds(t))
+            return false;
         *out = *t;
         return true;
     }
-    // Made from an address without a trail, or by pointer arithmetic: only a walk
-    // of the live storage can vouch for it.
+    // Made by pointer arithmetic: only a walk of the live storage can vouch for it.
     out->addr = addr;
     out->octet = octet;
     out->root = ROOT_FIXED;
@@ -43,41 +169,17 @@ bool ptrrecall(void *addr, bool octet, TRAIL *out) {
     out->depth = 0;
     if (!trailholds(out))
         return false;
-    *t = *out;
+    ptrstore(addr, octet, out);
     return true;
 }
 
-// ---- number and string pointers: the records held, open addressing on the
-// record's address with its type in the low bit (1 for a string)
+// ---- number and string pointers: the records held, each with one reference, in
+// a key set on the record's address with bit 0 set for a string
 
-static uintptr_t *held;     // 0 empty, 1 deleted
-static long heldsize;       // a power of two, or 0
-static long heldcount;
-static long heldused;       // live and deleted entries
-static long sweepat = 1024; // held records that start a sweep at the next chance
+static KEYSET held;
 
 static uintptr_t heldkey(void *rec, int16_t type) {
     return (uintptr_t)rec | (type == V_STRING ? 1u : 0u);
-}
-
-static long heldfind(uintptr_t key) {
-    if (heldsize == 0)
-        return -1;
-    size_t mask = (size_t)heldsize - 1;
-    for (size_t i = (key >> 4 ^ key >> 16) & mask;; i = (i + 1) & mask) {
-        if (held[i] == key)
-            return (long)i;
-        if (held[i] == 0)
-            return -1;
-    }
-}
-
-static void heldput(uintptr_t *table, long size, uintptr_t key) {
-    size_t mask = (size_t)size - 1;
-    size_t i = (key >> 4 ^ key >> 16) & mask;
-    while (table[i] > 1)
-        i = (i + 1) & mask;
-    table[i] = key;
 }
 
 static void heldrelease(uintptr_t key) {
@@ -87,84 +189,85 @@ static void heldrelease(uintptr_t key) {
         qrelease((NUMBER *)key);
 }
 
-static void heldgrow() {
-    long n = heldsize ? heldsize : 64;
-    while (heldcount + 1 > n / 2)
-        n *= 2;
-    uintptr_t *t = (uintptr_t *)calloc((size_t)n, sizeof(uintptr_t));
-    if (t == nullptr)
-        math_error("No memory for pointers");
-    for (long i = 0; i < heldsize; i++)
-        if (held[i] > 1)
-            heldput(t, n, held[i]);
-    free(held);
-    held = t;
-    heldsize = n;
-    heldused = heldcount;
-}
-
 bool ptrheld(void *rec) {
     uintptr_t a = (uintptr_t)rec;
-    return heldfind(a) >= 0 || heldfind(a | 1) >= 0;
+    return keyfind(&held, a) >= 0 || keyfind(&held, a | 1) >= 0;
 }
 
-// The sweep: records that no pointer value anywhere refers to are let go.
-static uintptr_t *marks;
-static long marksize;
+// ---- the sweep: entries of both registries that no pointer value anywhere refers
+// to are let go
+
+static long sweepat = 1024;   // entries that start a sweep at the next chance
+static KEYSET heldmarks, ptrmarks;
+static bool markfailed;
 
 static bool markvisit(VALUE *v, void *) {
-    if (v->type != V_NPTR && v->type != V_SPTR)
-        return false;
-    uintptr_t key = v->type == V_SPTR ? heldkey(v->v_sptr, V_STRING) : heldkey(v->v_nptr, 0);
-    if (heldfind(key) < 0)
-        return false;
-    size_t mask = (size_t)marksize - 1;
-    for (size_t i = (key >> 4 ^ key >> 16) & mask;; i = (i + 1) & mask) {
-        if (marks[i] == key)
-            return false;
-        if (marks[i] == 0) {
-            marks[i] = key;
-            return false;
-        }
+    long r = 0;
+    switch (v->type) {
+    case V_NPTR:
+        if (keyfind(&held, heldkey(v->v_nptr, V_RATIONAL)) >= 0)
+            r = keyadd(&heldmarks, heldkey(v->v_nptr, V_RATIONAL));
+        break;
+    case V_SPTR:
+        if (keyfind(&held, heldkey(v->v_sptr, V_STRING)) >= 0)
+            r = keyadd(&heldmarks, heldkey(v->v_sptr, V_STRING));
+        break;
+    case V_VPTR:
+        r = keyadd(&ptrmarks, ptrkey(v->v_vptr, false));
+        break;
+    case V_OPTR:
+        r = keyadd(&ptrmarks, ptrkey(v->v_optr, true));
+        break;
     }
+    if (r < 0)
+        markfailed = true;
+    return markfailed;
 }
 
 static void sweep() {
-    marksize = heldsize;
-    marks = (uintptr_t *)calloc((size_t)marksize, sizeof(uintptr_t));
-    if (marks == nullptr)
-        return;   // nothing let go this time
+    markfailed = false;
     walkallvalues(markvisit, nullptr);
-    uintptr_t *old = held;
-    long oldsize = heldsize;
-    held = marks;
-    marks = nullptr;
-    heldcount = 0;
-    for (long i = 0; i < heldsize; i++)
-        heldcount += held[i] > 1;
-    heldused = heldcount;
-    for (long i = 0; i < oldsize; i++)
-        if (old[i] > 1 && heldfind(old[i]) < 0)
-            heldrelease(old[i]);
-    free(old);
-    sweepat = heldcount * 2 > 1024 ? heldcount * 2 : 1024;
+    if (!markfailed) {
+        for (long i = 0; i < held.size; i++)
+            if (held.slots[i] != 0 && keyfind(&heldmarks, held.slots[i]) < 0)
+                heldrelease(held.slots[i]);
+        keyfree(&held);
+        held = heldmarks;
+        heldmarks = KEYSET{};
+        PTRSLOT *old = ptrtable;
+        long oldsize = ptrsize;
+        ptrtable = nullptr;
+        ptrsize = ptrcount = 0;
+        for (long i = 0; i < oldsize; i++) {
+            uintptr_t k = old[i].key;
+            if (k != 0 && keyfind(&ptrmarks, k) >= 0)
+                ptrstore((void *)(k >> 1), k & 1, &old[i].t);
+        }
+        free(old);
+    }
+    keyfree(&heldmarks);
+    keyfree(&ptrmarks);
+    long n = held.count + ptrcount;
+    sweepat = 2 * n > 1024 ? 2 * n : 1024;
+}
+
+// Only between the statements' own opcodes at the top level can every value be
+// walked: deeper, C code may hold values the walk cannot see.
+static void maybesweep() {
+    if (held.count + ptrcount >= sweepat && execdepth == 1 && curfuncname[0] == '*' &&
+        curfuncname[1] == '\0')
+        sweep();
 }
 
 void ptrhold(void *rec, int16_t type) {
     uintptr_t key = heldkey(rec, type);
-    if (heldfind(key) >= 0) {
+    if (keyfind(&held, key) >= 0) {
         heldrelease(key);   // already held once; the stack's reference goes
         return;
     }
-    // Only between the statements' own opcodes at the top level can every value be
-    // walked: deeper, C code may hold values the walk cannot see.
-    if (heldcount >= sweepat && execdepth == 1 && curfuncname[0] == '*' && curfuncname[1] == '\0')
-        sweep();
-    if (heldused + 1 > heldsize / 2)
-        heldgrow();
-    heldput(held, heldsize, key);
-    heldcount++;
-    heldused++;
+    maybesweep();
+    if (keyadd(&held, key) < 0)
+        math_error("No memory for pointers");
 }
 
 // ---- PTR and DEREF
@@ -184,12 +287,14 @@ void o_ptr(FUNCDEF *) {
         break;
     case V_ADDRESS:
         liveaddress(e);
+        maybesweep();
         ptrremember(e);
         e->type = V_VPTR;
         e->v_vptr = e->v_addr;
         break;
     case V_OCTET:
         liveoctet(e);
+        maybesweep();
         ptrremember(e);
         e->type = V_OPTR;
         e->v_optr = e->v_octet;
@@ -202,7 +307,7 @@ void o_ptr(FUNCDEF *) {
 
 // A held record with another holder, with one more reference; else null.
 static void heldvalue(VALUE *e, void *rec, int16_t type) {
-    bool live = heldfind(heldkey(rec, type)) >= 0 &&
+    bool live = keyfind(&held, heldkey(rec, type)) >= 0 &&
                 (type == V_STRING ? ((STRING *)rec)->links : ((NUMBER *)rec)->links) > 1;
     e->subtype = 0;
     if (!live) {

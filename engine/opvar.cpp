@@ -111,17 +111,18 @@ void o_argvalue(FUNCDEF *, long argcount, VALUE *args) {
 
 // ---- constants
 
-void o_number(FUNCDEF *, int64_t n) {
-    NUMBER *q = constvalue((long)n);
-    if (q == nullptr)
+static NUMBER *constant(int64_t n) {
+    if ((uint64_t)n >= (uint64_t)constcount)
         math_error("Numeric constant value not found");
-    setnumentry(pushslot(), qretain(q));
+    return constvalue((long)n);
+}
+
+void o_number(FUNCDEF *, int64_t n) {
+    setnumentry(pushslot(), qretain(constant(n)));
 }
 
 void o_imaginary(FUNCDEF *, int64_t n) {
-    NUMBER *q = constvalue((long)n);
-    if (q == nullptr)
-        math_error("Numeric constant value not found");
+    NUMBER *q = constant(n);
     VALUE *e = pushslot();
     if (qiszero(q)) {
         setnumentry(e, qretain(&_qzero_));
