@@ -229,10 +229,10 @@ TEST_F(Quit, AtTheTerminalItEmptiesTheStackAndJumps) {
     EXPECT_EQ(out, "bye\n");
     EXPECT_EQ(stackptr, valuestack);
     EXPECT_EQ(run_state, RUN_EXIT);
-    free(fp);
     // The host's reset after the jump finds nothing left to free.
     resetvaluestack();
     EXPECT_EQ(stackptr, valuestack);
+    free(fp);
 }
 
 TEST_F(Quit, AtTheTerminalWithoutAJumpItExits) {
