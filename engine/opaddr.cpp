@@ -4,6 +4,8 @@
 // value that settles what a trail cannot.
 #include "engine/opstack.h"
 #include "builtins/custom/custom.h"
+#include "values/assoc.h"
+#include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
 #include "values/str.h"
@@ -68,22 +70,19 @@ void trailstep(VALUE *e, const void *from, VALUE *holder, void *rec, int16_t typ
 
 // ---- one link of a chain
 
-// The octets of a block: its data and maxsize (null data for freed storage).
+// The octets of a block: its data and maxsize (null data for freed storage). The
+// guard octet after them is no block's octet.
 static OCTET *blockspan(BLOCK *b, long *size) {
-    BLKVIEW bv;
-    seam_blkview(b, &bv);
-    *size = bv.maxsize;
-    return bv.data;
+    *size = b->maxsize;
+    return b->data;
 }
 
 static OCTET *nblockspan(NBLOCK *nb, long *size) {
-    NBLKVIEW nv;
-    seam_nblkview(nb, &nv);
-    if (nv.blk == nullptr) {
+    if (nb->blk == nullptr) {
         *size = 0;
         return nullptr;
     }
-    return blockspan(nv.blk, size);
+    return blockspan(nb->blk, size);
 }
 
 static bool inspan(const void *p, const void *base, long count, size_t unit) {
@@ -95,11 +94,8 @@ static bool inspan(const void *p, const void *base, long count, size_t unit) {
 }
 
 static bool inassoc(ASSOC *a, const void *p) {
-    void *cursor = nullptr;
-    VALUE *indices;
-    long dim;
-    while (VALUE *v = seam_assocnext(a, &cursor, &indices, &dim))
-        if (v == p)
+    for (long i = 0; i < a->count; i++)
+        if (&assocelem(a, i)->value == p)
             return true;
     return false;
 }
@@ -179,7 +175,6 @@ struct WALKENT {
     long n;            // matrix, object: elements
     VALUE *table;
     LISTELEM *ep;      // list: the next element
-    void *cursor;      // association: the last element
     VALUE *keys;       // association: index values of the last element still to visit
     long nkeys;
 };
@@ -224,7 +219,6 @@ static void wopen(WALKENT *w, VALUE *v) {
     w->n = 0;
     w->table = nullptr;
     w->ep = nullptr;
-    w->cursor = nullptr;
     w->keys = nullptr;
     w->nkeys = 0;
     switch (v->type) {
@@ -240,6 +234,7 @@ static void wopen(WALKENT *w, VALUE *v) {
         break;
     case V_ASSOC:
         w->rec = v->v_assoc;
+        w->n = v->v_assoc->count;
         break;
     case V_OBJECT: {
         OBJVIEW ov;
@@ -270,14 +265,14 @@ static VALUE *wnext(WALKENT *w, bool keys) {
             w->nkeys--;
             return w->keys++;
         }
-        VALUE *indices;
-        long dim;
-        VALUE *v = seam_assocnext((ASSOC *)w->rec, &w->cursor, &indices, &dim);
-        if (v != nullptr && keys) {
-            w->keys = indices;
-            w->nkeys = dim;
+        if (w->i >= w->n)
+            return nullptr;
+        ASSOCELEM *e = assocelem((ASSOC *)w->rec, w->i++);
+        if (keys) {
+            w->keys = e->indices;
+            w->nkeys = e->dim;
         }
-        return v;
+        return &e->value;
     }
     }
     return nullptr;
@@ -440,7 +435,7 @@ static bool findvisit(VALUE *v, long depth, const ROOTINFO *ri, void *arg) {
 // Octets of named blocks are live through the registry as well.
 static bool findnblock(void *addr, TRAIL *t) {
     for (int id = 0;; id++) {
-        NBLOCK *nb = seam_nblockat(id);
+        NBLOCK *nb = findnblock(id);
         if (nb == nullptr)
             return false;
         long n;

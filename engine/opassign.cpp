@@ -3,6 +3,7 @@
 // storage checked live at that moment (script code run by a comparison or an
 // object routine may have released it), never into a shared string's text.
 #include "engine/opstack.h"
+#include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
 #include "values/str.h"
@@ -347,25 +348,18 @@ static OCTET *initoctet(VALUE *s, int64_t k, int *err) {
         }
         return (OCTET *)s->v_str->text + k;
     }
-    BLOCK *b = s->v_block;
-    if (s->type == V_NBLK) {
-        NBLKVIEW nv;
-        seam_nblkview(s->v_nblock, &nv);
-        b = nv.blk;
-    }
-    BLKVIEW bv{};
-    if (b != nullptr)
-        seam_blkview(b, &bv);
-    if (bv.data == nullptr) {
+    BLOCK *b = s->type == V_NBLK ? s->v_nblock->blk : s->v_block;
+    if (b == nullptr || b->data == nullptr) {
         *err = E_INITFREED;
         return nullptr;
     }
-    if (k < 0 || k >= bv.maxsize) {
+    if (k < 0 || k >= b->maxsize) {
         *err = E_INITPOS;
         return nullptr;
     }
-    seam_blkraise(b, (long)k + 1);
-    return bv.data + k;
+    if (b->datalen <= k)
+        b->datalen = (int)k + 1;
+    return b->data + k;
 }
 
 // The element at position k of the structure s, or null with *err set.

@@ -2,6 +2,8 @@
 // of index values, fast indexing, elements by position, and the creation of
 // matrices and objects. Script numbers are checked whole before they are narrowed.
 #include "engine/opstack.h"
+#include "values/assoc.h"
+#include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
 #include "values/str.h"
@@ -27,6 +29,16 @@ static long smallindex(VALUE *v, const char *what) {
 }
 
 // ---- INDEXADDR
+
+bool isassocmiss(const VALUE *v) {
+    static const VALUE *miss;
+    if (miss == nullptr) {
+        ASSOC *a = assocalloc(0);
+        miss = associndex(a, 0, 0, nullptr);
+        assocfree(a);
+    }
+    return v == miss;
+}
 
 // Descends through matrices: m[i, j][k] and m[i, j, k] reach the same element of a
 // matrix of matrices. Each level is a step of the entry's trail.
@@ -77,8 +89,11 @@ void o_indexaddr(FUNCDEF *, int64_t n, int64_t w) {
         break;
     case V_ASSOC: {
         ASSOC *a = target->v_assoc;
-        VALUE *el = seam_associndex(a, w != 0, n, ix);
-        trailstep(var, from, target, a, V_ASSOC, 0, el, false);
+        VALUE *el = associndex(a, w != 0, n, ix);
+        if (isassocmiss(el))
+            trailfixed(var, el);   // a static record, read as null
+        else
+            trailstep(var, from, target, a, V_ASSOC, 0, el, false);
         setaddrentry(&result, el);
         break;
     }
@@ -120,24 +135,20 @@ void o_indexaddr(FUNCDEF *, int64_t n, int64_t w) {
         BLOCK *b = target->v_block;
         uint16_t sub = target->subtype;
         if (target->type == V_NBLK) {
-            NBLKVIEW nv;
-            seam_nblkview(target->v_nblock, &nv);
-            b = nv.blk;
-            sub = (uint16_t)*nv.subtype;
+            b = target->v_nblock->blk;
+            sub = (uint16_t)target->v_nblock->subtype;   // a named block keeps its own bits
             notenblocks();
         }
-        BLKVIEW bv{};
-        if (b != nullptr)
-            seam_blkview(b, &bv);
-        if (bv.data == nullptr)
+        if (b == nullptr || b->data == nullptr)
             math_error("Freed block");
         if (n != 1)
             math_error("block has only one dimension");
         long i = smallindex(ix, "block");
-        if (i < 0 || i >= bv.maxsize)
+        if (i < 0 || i >= b->maxsize)
             math_error("Index out of bounds for block");
-        seam_blkraise(b, i + 1);
-        OCTET *o = bv.data + i;
+        if (b->datalen <= i)
+            b->datalen = (int)i + 1;   // also when read
+        OCTET *o = b->data + i;
         if (from == nullptr) {
             // The named block value itself: its registry keeps the record.
             trailfixed(var, var);
@@ -191,7 +202,7 @@ void o_fiaddr(FUNCDEF *) {
         pos = i;
         break;
     case V_ASSOC:
-        el = seam_assocfindex(s->v_assoc, i);
+        el = assocfindex(s->v_assoc, i);
         if (el == nullptr)
             math_error("Index out of bounds for association");
         rec = s->v_assoc;

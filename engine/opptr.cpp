@@ -288,6 +288,10 @@ void o_ptr(FUNCDEF *) {
     case V_ADDRESS:
         liveaddress(e);
         maybesweep();
+        // A missing association element has no storage of its own to point at:
+        // only a walk could vouch for the pointer, and none will.
+        if (isassocmiss(e->v_addr))
+            untrail(e);
         ptrremember(e);
         e->type = V_VPTR;
         e->v_vptr = e->v_addr;

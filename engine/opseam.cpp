@@ -9,21 +9,10 @@ namespace velk {
     math_error("%s is not available", routine);
 }
 
-VALUE *(*seam_associndex)(ASSOC *, int, long, VALUE *) = [](ASSOC *, int, long,
-                                                            VALUE *) -> VALUE * {
-    notyet("associndex");
-};
-VALUE *(*seam_assocfindex)(ASSOC *, long) = [](ASSOC *, long) -> VALUE * {
-    notyet("assocfindex");
-};
-void (*seam_blkraise)(BLOCK *, long) = [](BLOCK *, long) { notyet("blkraise"); };
-NBLOCK *(*seam_nblockat)(int) = [](int) -> NBLOCK * { notyet("findnblock"); };
 OBJECT *(*seam_objalloc)(long) = [](long) -> OBJECT * { notyet("objalloc"); };
 long (*seam_objoffset)(OBJECT *, long) = [](OBJECT *, long) -> long { notyet("objoffset"); };
 void (*seam_showobjfuncs)(void) = [] { notyet("showobjfuncs"); };
 void (*seam_showobjtypes)(void) = [] { notyet("showobjtypes"); };
-void (*seam_shownblocks)(void) = [] { notyet("shownblocks"); };
-void (*seam_listerrorvalues)(void) = [] { notyet("listerrorvalues"); };
 long (*seam_recordsize)(const char *) = [](const char *name) -> long { notyet(name); };
 
 } // namespace velk

@@ -5,6 +5,8 @@
 #include "builtins/builtins.h"
 #include "builtins/custom/custom.h"
 #include "host/files.h"
+#include "values/assoc.h"
+#include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
 #include "values/str.h"
@@ -44,8 +46,12 @@ static void showsizes() {
     sizeline("MATRIX", (long)sizeof(MATRIX));
     sizeline("LIST", (long)sizeof(LIST));
     sizeline("LISTELEM", (long)sizeof(LISTELEM));
-    for (const char *name : {"OBJECT", "OBJECTACTIONS", "ASSOC", "ASSOCELEM", "BLOCK", "NBLOCK"})
-        sizeline(name, seam_recordsize(name));
+    sizeline("OBJECT", seam_recordsize("OBJECT"));
+    sizeline("OBJECTACTIONS", seam_recordsize("OBJECTACTIONS"));
+    sizeline("ASSOC", (long)sizeof(ASSOC));
+    sizeline("ASSOCELEM", (long)sizeof(ASSOCELEM));
+    sizeline("BLOCK", (long)sizeof(BLOCK));
+    sizeline("NBLOCK", (long)sizeof(NBLOCK));
     sizeline("CONFIG", (long)sizeof(CONFIG));
     sizeline("FILEIO", (long)sizeof(FILEIO));
     sizeline("RAND", (long)sizeof(RAND));
@@ -80,9 +86,9 @@ void o_show(FUNCDEF *, int64_t i) {
     case SHOW_OBJTYPES: seam_showobjtypes(); break;
     case SHOW_FILES: showfiles(); break;
     case SHOW_SIZES: showsizes(); break;
-    case SHOW_ERRORS: seam_listerrorvalues(); break;
+    case SHOW_ERRORS: listerrorvalues(); break;
     case SHOW_CUSTOM: listcustom(); break;
-    case SHOW_NBLOCKS: seam_shownblocks(); break;
+    case SHOW_NBLOCKS: shownblocks(); break;
     case SHOW_CONSTANTS: showconstants(); break;
     case SHOW_GLOBALS: printglobals(); break;
     case SHOW_STATICS: printstatics(); break;

@@ -148,18 +148,15 @@ inline VALUE *pushslot(void) {
 
 // ---- seams to layers not landed yet (engine/opseam.cpp); each defaults to the
 // fatal error "<routine> is not available".
-extern VALUE *(*seam_associndex)(ASSOC *a, int create, long n, VALUE *indices);
-extern VALUE *(*seam_assocfindex)(ASSOC *a, long index);
-// Raises a block's data length to len when it is shorter.
-extern void (*seam_blkraise)(BLOCK *b, long len);
-extern NBLOCK *(*seam_nblockat)(int id);             // null past the registry
 extern OBJECT *(*seam_objalloc)(long type);
 extern long (*seam_objoffset)(OBJECT *o, long element);
 extern void (*seam_showobjfuncs)(void);
 extern void (*seam_showobjtypes)(void);
-extern void (*seam_shownblocks)(void);
-extern void (*seam_listerrorvalues)(void);
-// Octets of the records of those layers, by name, for the sizes listing.
+// Octets of the object records, by name, for the sizes listing.
 extern long (*seam_recordsize)(const char *name);
+
+// The value an association lookup that may not create gives for a missing element:
+// one static record, not an element (engine/opindex.cpp).
+bool isassocmiss(const VALUE *v);
 
 } // namespace velk
