@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/opstack.h"
+#include "values/assoc.h"
+#include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
 #include "values/str.h"
@@ -485,6 +487,160 @@ TEST(OpPtr, PointersToVariablesOctetsNumbersAndStrings) {
                    OP_ASSIGNPOP, OP_GLOBALADDR, p, OP_PREINC, OP_POP, OP_GLOBALVALUE, p,
                    OP_DEREF, OP_RETURN}),
               "3");
+}
+
+} // namespace
+
+namespace {
+
+VALUE assocval() {
+    VALUE v{};
+    v.type = V_ASSOC;
+    v.v_assoc = assocalloc(0);
+    return v;
+}
+
+VALUE blockval(long len) {
+    VALUE v{};
+    v.type = V_OCTET_BLOCK;
+    v.v_block = blkalloc(len, -1);
+    return v;
+}
+
+const char *const STALE = "fatal: Address of released or foreign storage";
+
+TEST(OpIndex, AssociationsTakeAnyNumberOfIndices) {
+    int64_t a = glob("a"), s = glob("s");
+    setglob("a", assocval());
+    setglob("s", freshstr("x"));
+    int64_t k = str("k");
+    struct {
+        std::vector<int64_t> code;
+        const char *result;
+        long count;   // elements afterwards
+    } cases[] = {
+        {{OP_GLOBALADDR, a, OP_STRING, k, OP_ONE, OP_INDEXADDR, 2, 1, OP_NUMBER, num("5"),
+          OP_ASSIGN, OP_RETURN},
+         "5", 1},
+        {{OP_GLOBALADDR, a, OP_STRING, k, OP_ONE, OP_INDEXADDR, 2, 0, OP_RETURN}, "5", 1},
+        // Read without the write flag: a missing element is null and nothing is made.
+        {{OP_GLOBALADDR, a, OP_STRING, k, OP_INDEXADDR, 1, 0, OP_RETURN}, "NULL", 1},
+        {{OP_GLOBALADDR, a, OP_ONE, OP_ONE, OP_ZERO, OP_ONE, OP_STRING, k, OP_INDEXADDR, 5, 1,
+          OP_NUMBER, num("6"), OP_ASSIGN, OP_RETURN},
+         "6", 2},
+        {{OP_GLOBALADDR, a, OP_ONE, OP_ONE, OP_ZERO, OP_ONE, OP_STRING, k, OP_INDEXADDR, 5, 0,
+          OP_RETURN},
+         "6", 2},
+        {{OP_GLOBALADDR, a, OP_INDEXADDR, 0, 1, OP_NUMBER, num("7"), OP_ASSIGN, OP_RETURN}, "7", 3},
+        {{OP_GLOBALADDR, a, OP_NUMBER, num("3"), OP_FIADDR, OP_RETURN},
+         "fatal: Index out of bounds for association", 3},
+        // The missing element read after storage elsewhere went is still null...
+        {{OP_GLOBALADDR, a, OP_STRING, str("none"), OP_INDEXADDR, 1, 0, OP_GLOBALADDR, s, OP_ZERO,
+          OP_ASSIGNPOP, OP_GETVALUE, OP_RETURN},
+         "NULL", 3},
+        // ...but no pointer leads to it.
+        {{OP_GLOBALADDR, a, OP_STRING, str("none"), OP_INDEXADDR, 1, 0, OP_PTR, OP_DEREF,
+          OP_RETURN},
+         STALE, 3},
+        // An element whose association the right side freed.
+        {{OP_GLOBALADDR, a, OP_STRING, k, OP_INDEXADDR, 1, 1, OP_GLOBALADDR, a, OP_ZERO,
+          OP_ASSIGN, OP_ASSIGN, OP_RETURN},
+         STALE, -1},
+    };
+    for (auto &c : cases) {
+        if (c.count < 0) {
+            // Fast indexing goes by position, in the association's own order.
+            for (long i = 0; i < 3; i++)
+                EXPECT_EQ(run({OP_GLOBALADDR, a, OP_NUMBER, num(std::to_string(i).c_str()),
+                               OP_FIVALUE, OP_RETURN}),
+                          etest::text(assocfindex(sym("a")->value.v_assoc, i)));
+        }
+        EXPECT_EQ(run(c.code), c.result) << c.result;
+        if (c.count >= 0) {
+            EXPECT_EQ(sym("a")->value.v_assoc->count, c.count) << c.result;
+        }
+    }
+}
+
+TEST(OpIndex, BlocksAndNamedBlocksStayWithinTheirStorage) {
+    int64_t b = glob("b"), p = glob("p"), x = glob("x");
+    setglob("b", blockval(1));
+    BLOCK *blk = sym("b")->value.v_block;
+    ASSERT_EQ(blk->maxsize, 256);
+    struct {
+        std::vector<int64_t> code;
+        const char *result;
+    } cases[] = {
+        {{OP_GLOBALADDR, b, OP_NUMBER, num("5"), OP_INDEXADDR, 1, 0, OP_RETURN}, "0"},
+        {{OP_GLOBALADDR, b, OP_NUMBER, num("256"), OP_INDEXADDR, 1, 0, OP_RETURN},
+         "fatal: Index out of bounds for block"},
+        {{OP_GLOBALADDR, b, OP_NUMBER, num("-1"), OP_INDEXADDR, 1, 0, OP_RETURN},
+         "fatal: Index out of bounds for block"},
+        {{OP_GLOBALADDR, b, OP_NUMBER, num("4294967296"), OP_INDEXADDR, 1, 0, OP_RETURN},
+         "fatal: Index out of bounds for block"},
+        {{OP_GLOBALADDR, b, OP_ONE, OP_ONE, OP_INDEXADDR, 2, 0, OP_RETURN},
+         "fatal: block has only one dimension"},
+        {{OP_GLOBALADDR, b, OP_STRING, str("1"), OP_INDEXADDR, 1, 0, OP_RETURN},
+         "fatal: Non-numeric index for block"},
+        {{OP_GLOBALADDR, b, OP_NUMBER, num("1/3"), OP_INDEXADDR, 1, 0, OP_RETURN},
+         "fatal: Non-integral index for block"},
+        {{OP_GLOBALADDR, b, OP_NUMBER, num("9"), OP_ELEMINIT, 2, OP_POP, OP_GLOBALADDR, b,
+          OP_NUMBER, num("2"), OP_INDEXADDR, 1, 0, OP_RETURN},
+         "9"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(run(c.code), c.result) << c.result;
+    EXPECT_EQ(blk->datalen, 6);   // raised by the read of octet 5
+    // b = blk(1); for (i = 0; i < 256; i++) b[i] = 65: the data fills the storage and
+    // the zero after it stays, so a text read of the block ends inside it.
+    for (long i = 0; i < 256; i++)
+        run({OP_GLOBALADDR, b, OP_NUMBER, num(std::to_string(i).c_str()), OP_INDEXADDR, 1, 1,
+             OP_NUMBER, num("65"), OP_ASSIGNPOP, OP_UNDEF, OP_RETURN});
+    EXPECT_EQ(blk->datalen, 256);
+    EXPECT_EQ(blk->data[255], 65);
+    EXPECT_EQ(blk->data[256], 0);
+    // A pointer moved onto that zero leads nowhere.
+    EXPECT_EQ(run({OP_GLOBALADDR, p, OP_GLOBALADDR, b, OP_NUMBER, num("255"), OP_INDEXADDR, 1, 0,
+                   OP_PTR, OP_ASSIGNPOP, OP_GLOBALADDR, p, OP_PREINC, OP_DEREF, OP_NUMBER,
+                   num("1"), OP_ASSIGN, OP_RETURN}),
+              STALE);
+    EXPECT_EQ(blk->data[256], 0);
+
+    // A named block is indexed itself and carries its own protection bits.
+    NBLOCK *nb = createnblock("opvar", 10, 16);
+    VALUE nv{};
+    nv.type = V_NBLK;
+    nv.v_nblock = nb;
+    setglob("x", nv);
+    {
+        Pushes handle({[nb] {
+            VALUE v{};
+            v.type = V_NBLK;
+            v.v_nblock = nb;
+            return v;
+        }});
+        EXPECT_EQ(run({OP_NOP, OP_ONE, OP_INDEXADDR, 1, 1, OP_NUMBER, num("66"), OP_ASSIGN,
+                       OP_RETURN}),
+                  "66");
+    }
+    EXPECT_EQ(nb->blk->data[1], 66);
+    nb->subtype = V_NOCOPYTO;
+    EXPECT_EQ(run({OP_GLOBALADDR, x, OP_ONE, OP_INDEXADDR, 1, 1, OP_NUMBER, num("67"), OP_ASSIGN,
+                   OP_RETURN}),
+              "Error 10362");
+    nb->subtype = 0;
+    // An octet pointer into it, then its storage freed (as blkfree does through CALL,
+    // which moves the epoch).
+    run({OP_GLOBALADDR, p, OP_GLOBALADDR, x, OP_NUMBER, num("3"), OP_INDEXADDR, 1, 0, OP_PTR,
+         OP_ASSIGNPOP, OP_UNDEF, OP_RETURN});
+    EXPECT_EQ(run({OP_GLOBALVALUE, p, OP_DEREF, OP_RETURN}), "0");
+    ASSERT_EQ(removenblock(nb->id), 0);
+    addrepoch++;
+    EXPECT_EQ(run({OP_GLOBALVALUE, p, OP_DEREF, OP_RETURN}), STALE);
+    EXPECT_EQ(run({OP_GLOBALADDR, x, OP_ONE, OP_INDEXADDR, 1, 0, OP_RETURN}), "fatal: Freed block");
+    velk_errno = 0;
+    run({OP_GLOBALADDR, x, OP_ONE, OP_ELEMINIT, 0, OP_RETURN});
+    EXPECT_EQ(velk_errno, 10392);
 }
 
 } // namespace
