@@ -26,28 +26,6 @@ void untrail(VALUE *entry) {
     math_error("Address of released or foreign storage");
 }
 
-void trailfixed(VALUE *e, void *addr) {
-    TRAIL *t = trailof(e);
-    t->addr = addr;
-    t->epoch = addrepoch;
-    t->root = ROOT_FIXED;
-    t->octet = 0;
-    t->deep = 0;
-    t->depth = 0;
-}
-
-void trailframe(VALUE *e, void *addr) {
-    TRAIL *t = trailof(e);
-    t->addr = addr;
-    t->epoch = addrepoch;
-    t->serial = activeserial;
-    t->frame = activeframe;
-    t->root = ROOT_FRAME;
-    t->octet = 0;
-    t->deep = 0;
-    t->depth = 0;
-}
-
 // Called right after the entry's old address was checked, so the epoch is current.
 void trailstep(VALUE *e, const void *from, VALUE *holder, void *rec, int16_t type, long pos,
                void *addr, bool octet) {

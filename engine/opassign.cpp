@@ -47,10 +47,10 @@ enum : int {
 // may not be assigned from.
 static int newvalue(VALUE *v, VALUE *target) {
     if (v->type == V_OCTET) {
-        OCTET *o = liveoctet(v);
+        OCTET *o = checkoctet(v);
         setnumentry(v, itoq(*o));
     } else if (v->type == V_ADDRESS) {
-        VALUE *src = liveaddress(v);
+        VALUE *src = checkaddr(v);
         if (src == target)
             return 1;
         if (src->subtype & V_NOASSIGNFROM)
@@ -63,7 +63,7 @@ static int newvalue(VALUE *v, VALUE *target) {
 // ---- ASSIGN and its kin
 
 static void assignaddress(VALUE *var, VALUE *val) {
-    VALUE *t = liveaddress(var);
+    VALUE *t = checkaddr(var);
     uint16_t prot = t->subtype;
     if (prot & V_NOASSIGNTO) {
         freevalue(stackptr--);
@@ -92,7 +92,7 @@ static void assignaddress(VALUE *var, VALUE *val) {
         return;
     }
     // The comparison may have run script code: look again before writing.
-    t = liveaddress(var);
+    t = checkaddr(var);
     if ((prot & V_NOTYPECHANGE) && val->type != t->type) {
         freevalue(stackptr--);
         seterrorentry(var, E_ASSIGNTYPE);
@@ -113,7 +113,7 @@ static void assignaddress(VALUE *var, VALUE *val) {
 }
 
 static void assignoctet(VALUE *var, VALUE *val) {
-    OCTET *o = liveoctet(var);
+    OCTET *o = checkoctet(var);
     if (var->subtype & V_NOCOPYTO) {
         freevalue(stackptr--);
         seterrorentry(var, E_OCTETNOCOPYTO);
@@ -128,7 +128,7 @@ static void assignoctet(VALUE *var, VALUE *val) {
     OCTET c = *o;
     copy2octet(src, &c);
     freevalue(stackptr--);
-    o = liveoctet(var);
+    o = checkoctet(var);
     if ((var->subtype & V_NOCHANGE) && c != *o) {
         seterrorentry(var, E_OCTETNOCHANGE);
         return;
@@ -172,7 +172,7 @@ void o_swap(FUNCDEF *) {
     VALUE *a = stackptr - 1, *b = stackptr;
     int err = 0;
     if (a->type == V_ADDRESS && b->type == V_ADDRESS) {
-        VALUE *x = liveaddress(a), *y = liveaddress(b);
+        VALUE *x = checkaddr(a), *y = checkaddr(b);
         if (x != y && ((x->subtype | y->subtype) & (V_NOASSIGNTO | V_NOASSIGNFROM))) {
             err = E_SWAPVALUE;
         } else {
@@ -183,7 +183,7 @@ void o_swap(FUNCDEF *) {
                 addrepoch++;   // storage moved to other variables
         }
     } else if (a->type == V_OCTET && b->type == V_OCTET) {
-        OCTET *x = liveoctet(a), *y = liveoctet(b);
+        OCTET *x = checkoctet(a), *y = checkoctet(b);
         if (x != y && ((a->subtype | b->subtype) & (V_NOCOPYTO | V_NOCOPYFROM))) {
             err = E_SWAPOCTET;
         } else if (x != y) {
@@ -221,7 +221,7 @@ void o_swap(FUNCDEF *) {
 static void prestep(int step, int err) {
     VALUE *e = stackptr;
     if (e->type == V_ADDRESS) {
-        VALUE *t = liveaddress(e);
+        VALUE *t = checkaddr(e);
         if (t->subtype & (V_NOASSIGNTO | V_NOCHANGE)) {
             seterrorentry(e, err + 2);
             return;
@@ -231,7 +231,7 @@ static void prestep(int step, int err) {
             incvalue(t, &r);
         else
             decvalue(t, &r);
-        t = liveaddress(e);   // an object routine may have run
+        t = checkaddr(e);   // an object routine may have run
         int16_t old = t->type;
         freevalue(t);
         *t = r;
@@ -239,7 +239,7 @@ static void prestep(int step, int err) {
         return;
     }
     if (e->type == V_OCTET) {
-        liveoctet(e);
+        checkoctet(e);
         if (e->subtype & (V_NOCOPYTO | V_NOCHANGE)) {
             seterrorentry(e, err);
             return;
@@ -260,7 +260,7 @@ static void poststep(int step, int err) {
     lower->type = V_NULL;
     lower->subtype = 0;
     if (upper->type == V_ADDRESS) {
-        VALUE *t = liveaddress(upper);
+        VALUE *t = checkaddr(upper);
         if (t->subtype & (V_NOASSIGNTO | V_NOCHANGE)) {
             seterrorentry(lower, err + 2);
             return;
@@ -271,7 +271,7 @@ static void poststep(int step, int err) {
             incvalue(t, &r);
         else
             decvalue(t, &r);
-        t = liveaddress(upper);
+        t = checkaddr(upper);
         int16_t old = t->type;
         freevalue(t);
         *t = r;
@@ -279,7 +279,7 @@ static void poststep(int step, int err) {
         return;
     }
     if (upper->type == V_OCTET) {
-        OCTET *o = liveoctet(upper);
+        OCTET *o = checkoctet(upper);
         if (upper->subtype & (V_NOCOPYTO | V_NOCHANGE)) {
             seterrorentry(lower, err);
             upper->type = V_NULL;
@@ -401,12 +401,12 @@ static void initvalue(VALUE *structure, int64_t k, VALUE *val) {
     // Whatever the value designates is copied, protection bits and all (checked
     // below); the element itself changes nothing.
     if (val->type == V_ADDRESS) {
-        VALUE *src = liveaddress(val);
+        VALUE *src = checkaddr(val);
         if (src == el)
             return;
         copyvalue(src, val);
     } else if (val->type == V_OCTET) {
-        OCTET *o = liveoctet(val);
+        OCTET *o = checkoctet(val);
         setnumentry(val, itoq(*o));
     }
     uint64_t epoch = addrepoch;

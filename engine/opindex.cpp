@@ -70,11 +70,11 @@ void o_indexaddr(FUNCDEF *, int64_t n, int64_t w) {
     // them contiguous for the container's routine.
     for (long i = 0; i < n; i++)
         if (ix[i].type == V_ADDRESS)
-            copyvalue(liveaddress(&ix[i]), &ix[i]);
+            copyvalue(checkaddr(&ix[i]), &ix[i]);
     VALUE *target;
     const void *from;
     if (var->type == V_ADDRESS) {
-        target = liveaddress(var);
+        target = checkaddr(var);
         from = target;
     } else if (var->type == V_NBLK) {
         target = var;
@@ -183,7 +183,7 @@ void o_fiaddr(FUNCDEF *) {
     VALUE *e = stackptr;
     if (e->type != V_ADDRESS)
         math_error("Non-pointer for fast indexing");
-    VALUE *s = liveaddress(e);
+    VALUE *s = checkaddr(e);
     VALUE *el = nullptr;
     void *rec = nullptr;
     long pos = 0;

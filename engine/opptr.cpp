@@ -286,7 +286,7 @@ void o_ptr(FUNCDEF *) {
         e->v_sptr = e->v_str;
         break;
     case V_ADDRESS:
-        liveaddress(e);
+        checkaddr(e);
         maybesweep();
         // A missing association element has no storage of its own to point at:
         // only a walk could vouch for the pointer, and none will.
@@ -297,7 +297,7 @@ void o_ptr(FUNCDEF *) {
         e->v_vptr = e->v_addr;
         break;
     case V_OCTET:
-        liveoctet(e);
+        checkoctet(e);
         maybesweep();
         ptrremember(e);
         e->type = V_OPTR;
@@ -367,7 +367,7 @@ void o_deref(FUNCDEF *) {
     VALUE *e = stackptr;
     switch (e->type) {
     case V_ADDRESS: {
-        VALUE *v = liveaddress(e);
+        VALUE *v = checkaddr(e);
         switch (v->type) {
         case V_ADDRESS:
         case V_OCTET: {
@@ -394,7 +394,7 @@ void o_deref(FUNCDEF *) {
         }
     }
     case V_OCTET: {
-        OCTET *o = liveoctet(e);
+        OCTET *o = checkoctet(e);
         setnumentry(e, itoq(*o));
         return;
     }

@@ -51,8 +51,26 @@ inline TRAIL *trailof(VALUE *e) {
 
 // The entry e (already holding addr) is rooted in a variable record or oldvalue,
 // or in the running activation.
-void trailfixed(VALUE *e, void *addr);
-void trailframe(VALUE *e, void *addr);
+inline void trailfixed(VALUE *e, void *addr) {
+    TRAIL *t = trailof(e);
+    t->addr = addr;
+    t->epoch = addrepoch;
+    t->root = ROOT_FIXED;
+    t->octet = 0;
+    t->deep = 0;
+    t->depth = 0;
+}
+inline void trailframe(VALUE *e, void *addr) {
+    TRAIL *t = trailof(e);
+    t->addr = addr;
+    t->epoch = addrepoch;
+    t->serial = activeserial;
+    t->frame = activeframe;
+    t->root = ROOT_FRAME;
+    t->octet = 0;
+    t->deep = 0;
+    t->depth = 0;
+}
 // The entry e, whose trail described from (the value holder, just checked), is to
 // hold addr inside rec. An entry without a trail stays without one.
 void trailstep(VALUE *e, const void *from, VALUE *holder, void *rec, int16_t type, long pos,
@@ -114,16 +132,32 @@ void ptrhold(void *rec, int16_t type);           // takes over one reference
 bool ptrheld(void *rec);
 
 // ---- helpers for stack entries
+// liveaddress and liveoctet with their common case inline: an entry without a
+// trail, or one whose trail is current.
+inline VALUE *checkaddr(VALUE *e) {
+    const TRAIL *t = trailof(e);
+    if (t->addr != e->v_addr ||
+        (t->epoch == addrepoch && (t->root != ROOT_FRAME || t->serial == activeserial)))
+        return e->v_addr;
+    return liveaddress(e);
+}
+inline OCTET *checkoctet(VALUE *e) {
+    const TRAIL *t = trailof(e);
+    if (t->addr != e->v_octet ||
+        (t->epoch == addrepoch && (t->root != ROOT_FRAME || t->serial == activeserial)))
+        return e->v_octet;
+    return liveoctet(e);
+}
 // The value an entry means: the checked target of an address, else the entry.
 inline VALUE *operand(VALUE *e) {
-    return e->type == V_ADDRESS ? liveaddress(e) : e;
+    return e->type == V_ADDRESS ? checkaddr(e) : e;
 }
 // The same, also checking the octet of an octet entry, for handlers that read it.
 inline VALUE *readentry(VALUE *e) {
     if (e->type == V_ADDRESS)
-        return liveaddress(e);
+        return checkaddr(e);
     if (e->type == V_OCTET)
-        liveoctet(e);
+        checkoctet(e);
     return e;
 }
 // The steps of error_value with err, stored in the entry (nothing released).

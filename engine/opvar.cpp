@@ -165,9 +165,9 @@ void o_oldvalue(FUNCDEF *) {
 void o_getvalue(FUNCDEF *) {
     VALUE *e = stackptr;
     if (e->type == V_ADDRESS)
-        copyvalue(liveaddress(e), e);
+        copyvalue(checkaddr(e), e);
     else if (e->type == V_OCTET)
-        liveoctet(e);
+        checkoctet(e);
 }
 
 // The compiler duplicates addresses, and a structure being initialised; the
