@@ -296,3 +296,42 @@ TEST(OpFaults, TheOldEpsilonIsTakenBeforeItIsReleased) {
 }
 
 } // namespace
+
+namespace {
+
+// The records pointers were made to are held by the library; once the registry has
+// grown, a statement at the top level lets go of those no pointer refers to any
+// more, and keeps the rest.
+long livenumbers() {
+    long n = 0;
+    for (long b = 0; b < numblockcount; b++)
+        for (long i = 0; i < NNALLOC; i++)
+            n += numblocks[b][i].links > 0;
+    return n;
+}
+
+TEST(OpFaults, RecordsNoPointerRefersToAreLetGo) {
+    int64_t q = glob("q");
+    static NUMBER *kept;
+    std::vector<std::function<VALUE()>> values{[] {
+        VALUE v = freshnum("11/3");
+        kept = v.v_num;
+        return v;
+    }};
+    for (int i = 0; i < 3000; i++)
+        values.push_back([] { return freshnum("17/3"); });
+    Pushes fresh(values);
+    long before = livenumbers();
+    // q = &kept; then 3000 more pointers, none kept.
+    std::vector<int64_t> code{OP_GLOBALADDR, q, OP_NOP, OP_PTR, OP_ASSIGNPOP, OP_LOCALADDR, 0,
+                              OP_NUMBER, num("3000"), OP_ASSIGNPOP, OP_NOP, OP_PTR, OP_POP,
+                              OP_LOCALADDR, 0, OP_PREDEC, OP_JUMPNZ, 10, OP_UNDEF, OP_RETURN};
+    EXPECT_EQ(runas("*", code, 1), "NULL");
+    EXPECT_LT(livenumbers() - before, 1500);   // not 3000
+    EXPECT_EQ(kept->links, 1);                 // the registry's reference: reads null, stays
+    EXPECT_EQ(velktest::qstr(kept), "11/3");   // never recycled under q
+    EXPECT_TRUE(ptrheld(kept));
+    EXPECT_EQ(run({OP_GLOBALVALUE, q, OP_DEREF, OP_RETURN}), "NULL");
+}
+
+} // namespace

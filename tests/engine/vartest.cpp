@@ -15,9 +15,9 @@ using namespace velk;
 
 namespace vartest {
 
-static std::string runwith(const std::vector<int64_t> &code, uint32_t nlocals,
-                           std::vector<VALUE> args, std::string *out) {
-    FUNCDEF *fp = etest::makefunc("f", code, (uint32_t)args.size(), nlocals);
+static std::string runwith(const char *name, const std::vector<int64_t> &code,
+                           uint32_t nlocals, std::vector<VALUE> args, std::string *out) {
+    FUNCDEF *fp = etest::makefunc(name, code, (uint32_t)args.size(), nlocals);
     resetvaluestack();
     errcount = 0;   // refusals of earlier runs do not add up to errmax
     for (VALUE &a : args)
@@ -46,12 +46,16 @@ static std::string runwith(const std::vector<int64_t> &code, uint32_t nlocals,
 }
 
 std::string run(const std::vector<int64_t> &code, uint32_t nlocals, std::vector<VALUE> args) {
-    return runwith(code, nlocals, std::move(args), nullptr);
+    return runwith("f", code, nlocals, std::move(args), nullptr);
+}
+
+std::string runas(const char *name, const std::vector<int64_t> &code, uint32_t nlocals) {
+    return runwith(name, code, nlocals, {}, nullptr);
 }
 
 std::string runout(const std::vector<int64_t> &code, uint32_t nlocals) {
     std::string out;
-    std::string r = runwith(code, nlocals, {}, &out);
+    std::string r = runwith("f", code, nlocals, {}, &out);
     return out + "=" + r;
 }
 

@@ -20,6 +20,8 @@ using velk::VALUE;
 // afterwards.
 std::string run(const std::vector<int64_t> &code, uint32_t nlocals = 0,
                 std::vector<VALUE> args = {});
+// The same with the function named name ("*" for a command line's).
+std::string runas(const char *name, const std::vector<int64_t> &code, uint32_t nlocals = 0);
 // What run's code wrote on standard output, the output channel included, and its
 // result after a "=".
 std::string runout(const std::vector<int64_t> &code, uint32_t nlocals = 0);
