@@ -10,10 +10,5 @@ namespace velk {
 
 void (*seam_nestedlistsum)(LIST *, VALUE *) =
     [](LIST *, VALUE *) -> void { missing("nestedlistsum"); };
-void (*seam_objview)(OBJECT *, OBJVIEW *) = [](OBJECT *, OBJVIEW *) -> void { missing("objview"); };
-void (*seam_objfree)(OBJECT *) = [](OBJECT *) -> void { missing("objfree"); };
-OBJECT *(*seam_objcopy)(OBJECT *) = [](OBJECT *) -> OBJECT * { missing("objcopy"); };
-VALUE (*seam_objcall)(int, VALUE *, VALUE *, VALUE *) =
-    [](int, VALUE *, VALUE *, VALUE *) -> VALUE { missing("objcall"); };
 
 } // namespace velk
