@@ -8,6 +8,7 @@
 #include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "values/strindex.h"   // strconstmark: constants are never written in place
 
@@ -101,13 +102,9 @@ static bool linkholds(const TRAILSTEP &s, const void *next) {
     }
     case V_ASSOC:
         return h->v_assoc == s.rec && inassoc(h->v_assoc, next);
-    case V_OBJECT: {
-        if (h->v_obj != s.rec)
-            return false;
-        OBJVIEW ov;
-        seam_objview(h->v_obj, &ov);
-        return inspan(next, ov.table, ov.count, sizeof(VALUE));
-    }
+    case V_OBJECT:
+        return h->v_obj == s.rec &&
+               inspan(next, h->v_obj->table, h->v_obj->actions->count, sizeof(VALUE));
     case V_STRING:
         return h->v_str == s.rec && inspan(next, h->v_str->text, h->v_str->len, 1);
     case V_OCTET_BLOCK: {
@@ -214,14 +211,11 @@ static void wopen(WALKENT *w, VALUE *v) {
         w->rec = v->v_assoc;
         w->n = v->v_assoc->count;
         break;
-    case V_OBJECT: {
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
+    case V_OBJECT:
         w->rec = v->v_obj;
-        w->table = ov.table;
-        w->n = ov.count;
+        w->table = v->v_obj->table;
+        w->n = v->v_obj->actions->count;
         break;
-    }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "values/strindex.h"   // strconstmark: constants are never written in place
 
@@ -71,7 +72,7 @@ static void assignaddress(VALUE *var, VALUE *val) {
         return;
     }
     if (t->type == V_OBJECT) {
-        VALUE r = seam_objcall(OBJ_ASSIGN, t, readentry(val), nullptr);
+        VALUE r = objcall(OBJ_ASSIGN, t, readentry(val), nullptr);
         freevalue(&r);
         freevalue(stackptr--);
         addrepoch++;   // the routine wrote into the object
@@ -374,13 +375,10 @@ static VALUE *initelement(VALUE *s, int64_t k, int *err) {
         if (k >= 0 && k < s->v_list->count)
             el = listfindex(s->v_list, (long)k);
         break;
-    case V_OBJECT: {
-        OBJVIEW ov;
-        seam_objview(s->v_obj, &ov);
-        if (k >= 0 && k < ov.count)
-            el = &ov.table[k];
+    case V_OBJECT:
+        if (k >= 0 && k < s->v_obj->actions->count)
+            el = &s->v_obj->table[k];
         break;
-    }
     default:
         *err = E_INITTYPE;
         return nullptr;

@@ -6,6 +6,7 @@
 #include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "values/strindex.h"   // strconstmark: constants are never written in place
 
@@ -207,15 +208,12 @@ void o_fiaddr(FUNCDEF *) {
             math_error("Index out of bounds for association");
         rec = s->v_assoc;
         break;
-    case V_OBJECT: {
-        OBJVIEW ov;
-        seam_objview(s->v_obj, &ov);
-        if (i >= ov.count)
+    case V_OBJECT:
+        if (i >= s->v_obj->actions->count)
             math_error("Index out of bounds for object");
-        el = &ov.table[i];
+        el = &s->v_obj->table[i];
         rec = s->v_obj;
         break;
-    }
     default:
         math_error("Bad variable type for fast indexing");
     }
@@ -237,12 +235,10 @@ void o_elemaddr(FUNCDEF *, int64_t k) {
     long pos = 0;
     switch (s->type) {
     case V_OBJECT: {
-        long off = seam_objoffset(s->v_obj, (long)k);
+        long off = objoffset(s->v_obj, (long)k);
         if (off < 0)
             math_error("Non-existent element for object");
-        OBJVIEW ov;
-        seam_objview(s->v_obj, &ov);
-        el = &ov.table[off];
+        el = &s->v_obj->table[off];
         break;
     }
     case V_LIST:
@@ -330,7 +326,7 @@ void o_matcreate(FUNCDEF *, int64_t d) {
 }
 
 void o_objcreate(FUNCDEF *, int64_t t) {
-    OBJECT *o = seam_objalloc((long)t);
+    OBJECT *o = objalloc((long)t);
     VALUE *e = pushslot();
     e->v_obj = o;
     e->type = V_OBJECT;

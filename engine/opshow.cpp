@@ -9,6 +9,7 @@
 #include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 
 #include <cstdio>
@@ -46,8 +47,8 @@ static void showsizes() {
     sizeline("MATRIX", (long)sizeof(MATRIX));
     sizeline("LIST", (long)sizeof(LIST));
     sizeline("LISTELEM", (long)sizeof(LISTELEM));
-    sizeline("OBJECT", seam_recordsize("OBJECT"));
-    sizeline("OBJECTACTIONS", seam_recordsize("OBJECTACTIONS"));
+    sizeline("OBJECT", (long)sizeof(OBJECT));
+    sizeline("OBJECTACTIONS", (long)sizeof(OBJECTACTIONS));
     sizeline("ASSOC", (long)sizeof(ASSOC));
     sizeline("ASSOCELEM", (long)sizeof(ASSOCELEM));
     sizeline("BLOCK", (long)sizeof(BLOCK));
@@ -77,13 +78,13 @@ void o_show(FUNCDEF *, int64_t i) {
     case SHOW_BUILTINS: listbuiltins(); break;
     case SHOW_REALGLOBALS: printrealglobals(); break;
     case SHOW_FUNCTIONS: printfunctions(); break;
-    case SHOW_OBJFUNCS: seam_showobjfuncs(); break;
+    case SHOW_OBJFUNCS: showobjfuncs(); break;
     case SHOW_CONFIG:
         config_print(conf != nullptr ? conf : &newstd);
         math_flush();
         printf("\n");
         break;
-    case SHOW_OBJTYPES: seam_showobjtypes(); break;
+    case SHOW_OBJTYPES: showobjtypes(); break;
     case SHOW_FILES: showfiles(); break;
     case SHOW_SIZES: showsizes(); break;
     case SHOW_ERRORS: listerrorvalues(); break;

@@ -1,8 +1,7 @@
 // Shared by the opcode files of variables, addressing, control, printing and show
 // only (engine/op*.cpp other than the value operators'): the trails that keep
-// addresses and pointers honest, the pointer registries, the seams to layers that
-// have not landed, and small helpers for stack entries. Other files include
-// engine/engine.h.
+// addresses and pointers honest, the pointer registries, and small helpers for
+// stack entries. Other files include engine/engine.h.
 #pragma once
 
 #include "engine/engine.h"
@@ -179,15 +178,6 @@ inline void setaddrentry(VALUE *e, VALUE *target) {
 inline VALUE *pushslot(void) {
     return ++stackptr;
 }
-
-// ---- seams to layers not landed yet (engine/opseam.cpp); each defaults to the
-// fatal error "<routine> is not available".
-extern OBJECT *(*seam_objalloc)(long type);
-extern long (*seam_objoffset)(OBJECT *o, long element);
-extern void (*seam_showobjfuncs)(void);
-extern void (*seam_showobjtypes)(void);
-// Octets of the object records, by name, for the sizes listing.
-extern long (*seam_recordsize)(const char *name);
 
 // The value an association lookup that may not create gives for a missing element:
 // one static record, not an element (engine/opindex.cpp).

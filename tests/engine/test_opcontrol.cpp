@@ -6,6 +6,7 @@
 #include "engine/opstack.h"
 #include "host/host.h"
 #include "support/confcopy.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "vartest.h"
 
@@ -191,7 +192,6 @@ TEST(OpPrint, PrintingOpcodes) {
 
 TEST(OpShow, SizesFunctionCodeAndListings) {
     velktest::ConfCopy cc;
-    seam_recordsize = [](const char *name) -> long { return (long)strlen(name); };
     std::string sizes = runout({OP_SHOW, 8, OP_UNDEF, OP_RETURN});
     std::vector<std::string> lines;
     for (size_t at = 0, nl; (nl = sizes.find('\n', at)) != std::string::npos; at = nl + 1)
@@ -200,7 +200,9 @@ TEST(OpShow, SizesFunctionCodeAndListings) {
     EXPECT_EQ(lines[0], "\tchar\t\t   1");
     EXPECT_EQ(lines[5], "\tFILEPOS\t\t   8");
     EXPECT_EQ(lines[16], "\tLISTELEM\t  32");
-    EXPECT_EQ(lines[18], "\tOBJECTACTIONS\t  13");
+    char line[64];
+    snprintf(line, sizeof line, "\tOBJECTACTIONS\t%4ld", (long)sizeof(OBJECTACTIONS));
+    EXPECT_EQ(lines[18], line);
     char last[64];
     snprintf(last, sizeof last, "\tRANDOM\t\t%4ld", (long)sizeof(RANDOM));
     EXPECT_EQ(lines[26], last);
