@@ -8,6 +8,7 @@
 #include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "vartest.h"
 
@@ -641,6 +642,44 @@ TEST(OpIndex, BlocksAndNamedBlocksStayWithinTheirStorage) {
     velk_errno = 0;
     run({OP_GLOBALADDR, x, OP_ONE, OP_ELEMINIT, 0, OP_RETURN});
     EXPECT_EQ(velk_errno, 10392);
+}
+
+} // namespace
+
+namespace {
+
+// obj point {x, y}: creation, elements by name and by position, initialisation,
+// fast indexing, and assignment through the type's routine.
+TEST(OpObjects, CreatedIndexedInitialisedAndAssigned) {
+    int64_t o = glob("o");
+    long ex = addelement("x"), ey = addelement("y"), ez = addelement("z");
+    long idx[] = {ex, ey};
+    ASSERT_EQ(defineobject("point", idx, 2), 0);
+    int64_t t = findobjtype("point");
+    struct {
+        std::vector<int64_t> code;
+        const char *result;
+    } cases[] = {
+        // o = obj point = {1, 2}; o.y
+        {{OP_GLOBALADDR, o, OP_OBJCREATE, t, OP_ONE, OP_ELEMINIT, 0, OP_NUMBER, num("2"),
+          OP_ELEMINIT, 1, OP_ASSIGNPOP, OP_GLOBALADDR, o, OP_ELEMVALUE, ey, OP_RETURN},
+         "2"},
+        {{OP_GLOBALADDR, o, OP_ELEMADDR, ex, OP_NUMBER, num("5"), OP_ASSIGN, OP_RETURN}, "5"},
+        {{OP_GLOBALADDR, o, OP_ZERO, OP_FIVALUE, OP_RETURN}, "5"},
+        {{OP_GLOBALADDR, o, OP_NUMBER, num("2"), OP_FIADDR, OP_RETURN},
+         "fatal: Index out of bounds for object"},
+        {{OP_GLOBALADDR, o, OP_ELEMADDR, ez, OP_RETURN}, "fatal: Non-existent element for object"},
+        {{OP_GLOBALADDR, o, OP_ONE, OP_ELEMINIT, 2, OP_POP, OP_UNDEF, OP_RETURN}, "NULL"},
+        // Assigned to, an object takes the value through its assign routine (by default
+        // the value itself).
+        {{OP_GLOBALADDR, o, OP_NUMBER, num("9"), OP_ASSIGN, OP_RETURN}, "9"},
+        {{OP_OBJCREATE, 99999, OP_RETURN}, "fatal: Allocating bad object index"},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(run(c.code), c.result) << c.result;
+    // show objfuncs and show objtypes list through the object layer.
+    EXPECT_NE(runout({OP_SHOW, 6, OP_UNDEF, OP_RETURN}).find("point\t{x,y}"), std::string::npos);
+    EXPECT_NE(runout({OP_SHOW, 4, OP_UNDEF, OP_RETURN}).find("xx_assign"), std::string::npos);
 }
 
 } // namespace
