@@ -448,24 +448,24 @@ bool trailholds(TRAIL *t) {
 
 // ---- checks
 
-VALUE *liveaddress(VALUE *e) {
-    VALUE *a = e->v_addr;
+// The entry holding p passes when it has no trail or a current one; otherwise its
+// trail is checked, and a stale one is fatal.
+static void recheck(VALUE *e, const void *p) {
     TRAIL *t = trailof(e);
-    if (t->addr != a || trailcurrent(t))
-        return a;
+    if (t->addr != p || trailcurrent(t))
+        return;
     if (!trailholds(t))
         staleaddress();
-    return a;
+}
+
+VALUE *liveaddress(VALUE *e) {
+    recheck(e, e->v_addr);
+    return e->v_addr;
 }
 
 OCTET *liveoctet(VALUE *e) {
-    OCTET *o = e->v_octet;
-    TRAIL *t = trailof(e);
-    if (t->addr != o || trailcurrent(t))
-        return o;
-    if (!trailholds(t))
-        staleaddress();
-    return o;
+    recheck(e, e->v_octet);
+    return e->v_octet;
 }
 
 OCTET *writableoctet(VALUE *e) {

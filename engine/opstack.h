@@ -133,19 +133,16 @@ bool ptrheld(void *rec);
 // ---- helpers for stack entries
 // liveaddress and liveoctet with their common case inline: an entry without a
 // trail, or one whose trail is current.
-inline VALUE *checkaddr(VALUE *e) {
+inline bool trailfresh(VALUE *e, const void *p) {
     const TRAIL *t = trailof(e);
-    if (t->addr != e->v_addr ||
-        (t->epoch == addrepoch && (t->root != ROOT_FRAME || t->serial == activeserial)))
-        return e->v_addr;
-    return liveaddress(e);
+    return t->addr != p ||
+           (t->epoch == addrepoch && (t->root != ROOT_FRAME || t->serial == activeserial));
+}
+inline VALUE *checkaddr(VALUE *e) {
+    return trailfresh(e, e->v_addr) ? e->v_addr : liveaddress(e);
 }
 inline OCTET *checkoctet(VALUE *e) {
-    const TRAIL *t = trailof(e);
-    if (t->addr != e->v_octet ||
-        (t->epoch == addrepoch && (t->root != ROOT_FRAME || t->serial == activeserial)))
-        return e->v_octet;
-    return liveoctet(e);
+    return trailfresh(e, e->v_octet) ? e->v_octet : liveoctet(e);
 }
 // The value an entry means: the checked target of an address, else the entry.
 inline VALUE *operand(VALUE *e) {
