@@ -181,8 +181,9 @@ void o_duplicate(FUNCDEF *) {
         movetrail(d, e);
         return;
     }
+    // No trail: a stack entry is no variable, and nothing may point at it.
     setaddrentry(d, e);
-    trailframe(d, e);
+    untrail(d);
 }
 
 void o_dupvalue(FUNCDEF *) {
