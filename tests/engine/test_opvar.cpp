@@ -648,14 +648,14 @@ TEST(OpIndex, BlocksAndNamedBlocksStayWithinTheirStorage) {
 
 namespace {
 
-// obj point {x, y}: creation, elements by name and by position, initialisation,
+// obj opvarpoint {x, y}: creation, elements by name and by position, initialisation,
 // fast indexing, and assignment through the type's routine.
 TEST(OpObjects, CreatedIndexedInitialisedAndAssigned) {
     int64_t o = glob("o");
     long ex = addelement("x"), ey = addelement("y"), ez = addelement("z");
     long idx[] = {ex, ey};
-    ASSERT_EQ(defineobject("point", idx, 2), 0);
-    int64_t t = findobjtype("point");
+    ASSERT_EQ(defineobject("opvarpoint", idx, 2), 0);
+    int64_t t = findobjtype("opvarpoint");
     struct {
         std::vector<int64_t> code;
         const char *result;
@@ -678,7 +678,7 @@ TEST(OpObjects, CreatedIndexedInitialisedAndAssigned) {
     for (auto &c : cases)
         EXPECT_EQ(run(c.code), c.result) << c.result;
     // show objfuncs and show objtypes list through the object layer.
-    EXPECT_NE(runout({OP_SHOW, 6, OP_UNDEF, OP_RETURN}).find("point\t{x,y}"), std::string::npos);
+    EXPECT_NE(runout({OP_SHOW, 6, OP_UNDEF, OP_RETURN}).find("opvarpoint\t{x,y}"), std::string::npos);
     EXPECT_NE(runout({OP_SHOW, 4, OP_UNDEF, OP_RETURN}).find("xx_assign"), std::string::npos);
 }
 
