@@ -162,12 +162,21 @@ void o_oldvalue(FUNCDEF *) {
 
 // ---- stack moves
 
+// The octets GETVALUE fixed, one per stack entry: an octet entry stays an octet
+// (operators treat octets apart from numbers) but no longer depends on its string
+// or block, which the operand after it may change or release.
+static OCTET fixedoctets[STACKSIZE];
+
 void o_getvalue(FUNCDEF *) {
     VALUE *e = stackptr;
-    if (e->type == V_ADDRESS)
+    if (e->type == V_ADDRESS) {
         copyvalue(checkaddr(e), e);
-    else if (e->type == V_OCTET)
-        checkoctet(e);
+    } else if (e->type == V_OCTET) {
+        OCTET *fixed = &fixedoctets[e - valuestack];
+        *fixed = *checkoctet(e);
+        e->v_octet = fixed;
+        untrail(e);
+    }
 }
 
 // The compiler duplicates addresses, and a structure being initialised; the

@@ -135,6 +135,10 @@ TEST(OpFaults, AnAddressWhoseStorageTheRightSideFreedIsStale) {
         {{OP_GLOBALADDR, p, OP_GLOBALADDR, m, OP_ONE, OP_INDEXADDR, 1, 0, OP_PTR, OP_ASSIGNPOP,
           OP_GLOBALADDR, m, OP_ZERO, OP_ASSIGNPOP, OP_GLOBALVALUE, p, OP_DEREF, OP_RETURN},
          STALE},
+        // A left operand's octet is fixed before the right operand runs: s[1] + (s = 0).
+        {{OP_GLOBALADDR, s, OP_ONE, OP_INDEXADDR, 1, 0, OP_GETVALUE, OP_GLOBALADDR, s, OP_ZERO,
+          OP_ASSIGNPOP, OP_RETURN},
+         "98"},
         // Storage released elsewhere leaves the address good.
         {{OP_GLOBALADDR, m, OP_ONE, OP_INDEXADDR, 1, 1, OP_GLOBALADDR, s, OP_ZERO, OP_ASSIGN,
           OP_ASSIGN, OP_RETURN},
