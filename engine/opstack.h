@@ -50,25 +50,23 @@ inline TRAIL *trailof(VALUE *e) {
 
 // The entry e (already holding addr) is rooted in a variable record or oldvalue,
 // or in the running activation.
-inline void trailfixed(VALUE *e, void *addr) {
+inline TRAIL *trailroot(VALUE *e, void *addr, uint8_t root) {
     TRAIL *t = trailof(e);
     t->addr = addr;
     t->epoch = addrepoch;
-    t->root = ROOT_FIXED;
+    t->root = root;
     t->octet = 0;
     t->deep = 0;
     t->depth = 0;
+    return t;
+}
+inline void trailfixed(VALUE *e, void *addr) {
+    trailroot(e, addr, ROOT_FIXED);
 }
 inline void trailframe(VALUE *e, void *addr) {
-    TRAIL *t = trailof(e);
-    t->addr = addr;
-    t->epoch = addrepoch;
+    TRAIL *t = trailroot(e, addr, ROOT_FRAME);
     t->serial = activeserial;
     t->frame = activeframe;
-    t->root = ROOT_FRAME;
-    t->octet = 0;
-    t->deep = 0;
-    t->depth = 0;
 }
 // The entry e, whose trail described from (the value holder, just checked), is to
 // hold addr inside rec. An entry without a trail stays without one.
