@@ -150,6 +150,35 @@ void o_saveval(FUNCDEF *fp);
 enum : int { USERFUNC_NONE = 0, USERFUNC_DONE = 1, USERFUNC_STOPPED = 2 };
 int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result);
 
+// The activations, for the checks of addresses into locals and arguments. Each
+// activation has a serial of its own; an index names its record while it lives.
+extern long activeframe;       // index of the running activation; -1 when none
+extern uint64_t activeserial;  // and its serial
+bool framelive(long index, uint64_t serial);
+// The locals and arguments of the activation at index; returns the number of
+// records, or -1 when index names none.
+long framestack(long index, VALUE **locals, uint32_t *nlocals, VALUE **args, long *nargs);
+long framedepth(void);         // records in use
+uint64_t frameserial(long index);
+
+// ---- addresses on the stack (engine/opaddr.cpp). An address or octet entry made
+// by the handlers carries a trail on the side: where its storage hangs from and
+// the epoch when it was last known live. addrepoch moves whenever storage an
+// address may designate is released or moved; an entry whose epoch is older is
+// checked again before use, and one whose storage is gone is a fatal error.
+// Entries pushed by other code (arguments of calls from C) carry no trail and are
+// the pusher's to keep live.
+extern uint64_t addrepoch;
+void untrail(VALUE *entry);            // the entry carries no trail
+VALUE *liveaddress(VALUE *entry);      // the target of an address entry, checked
+OCTET *liveoctet(VALUE *entry);        // the octet of an octet entry, checked
+// ABORT's flag for the command reader (engine/opprint.cpp).
+extern uint8_t abortflag;
+// Tests run C++ inside compiled code through NOP: while this is set, NOP calls it
+// with the running function and its filled-up arguments (engine/opvar.cpp). Null
+// by default; compiled code never depends on it.
+extern void (*seam_nop)(FUNCDEF *fp, long argcount, VALUE *args);
+
 // ---- reading code (engine/opwalk.cpp)
 // Prints the opcode at pc with its operands on standard output; returns its words.
 long printopcode(const int64_t *pc);

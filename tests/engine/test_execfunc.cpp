@@ -26,7 +26,7 @@ TEST(ExecFunc, MissingParametersAreNullAndTheCountIsTheCallers) {
     Fresh f;
     StandIns s;
     FUNCDEF *second = makefunc("second", {OP_PARAMVALUE, 1, OP_RETURN}, 3);
-    FUNCDEF *count = makefunc("count", {OP_ARGVALUE, OP_RETURN}, 3);
+    FUNCDEF *count = makefunc("count", {OP_ZERO, OP_ARGVALUE, OP_RETURN}, 3);
     *pushentry() = vnum("5");
     ASSERT_TRUE(execfunc(second, 1));
     EXPECT_EQ(depth(), 1);   // the argument and the two nulls replaced by the result
@@ -145,10 +145,7 @@ TEST(ExecFunc, HandlersNotBuiltNameTheirOpcode) {
         const char *message;
     } cases[] = {
         {OP_ADD, "Opcode ADD is not available"},
-        {OP_LOCALADDR, "Opcode LOCALADDR is not available"},
-        {OP_JUMPNN, "Opcode JUMPNN is not available"},
-        {OP_ARGVALUE, "Opcode ARGVALUE is not available"},
-        {OP_CALL, "Opcode CALL is not available"},
+        {OP_NEGATE, "Opcode NEGATE is not available"},
     };
     for (auto &c : cases) {
         FUNCDEF *fp = makefunc("later", {c.op, 0, 0, OP_RETURN});
@@ -193,7 +190,7 @@ TEST(ExecFunc, InitStaticRunsItsCodeOnce) {
     StandIns s;
     int runs = 0;
     s.hook = [&] { runs++; };
-    FUNCDEF *fp = makefunc("st", {OP_INITSTATIC, 3, OP_PRINTEOL, OP_UNDEF, OP_RETURN});
+    FUNCDEF *fp = makefunc("st", {OP_INITSTATIC, 3, OP_NOP, OP_UNDEF, OP_RETURN});
     for (int i = 0; i < 3; i++) {
         ASSERT_TRUE(execfunc(fp, 0));
         freevalue(stackptr--);
@@ -245,7 +242,7 @@ TEST(ExecFunc, AStopInAHookIsNotLost) {
         freevalue(&a);
         freevalue(&b);
     };
-    FUNCDEF *caller = makefunc("caller", {OP_ZERO, OP_PRINTEOL, OP_ONE, OP_RETURN});
+    FUNCDEF *caller = makefunc("caller", {OP_ZERO, OP_NOP, OP_ONE, OP_RETURN});
     EXPECT_FALSE(execfunc(caller, 0));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(depth(), 0);
@@ -314,7 +311,7 @@ TEST(ExecFunc, StateForTheBuiltins) {
     StandIns s;
     static int64_t level;
     s.hook = [] { level = execnestlevel(); };
-    FUNCDEF *fp = makefunc("lv", {OP_PRINTEOL, OP_ONE, OP_RETURN});
+    FUNCDEF *fp = makefunc("lv", {OP_NOP, OP_ONE, OP_RETURN});
     execfunc(fp, 0);
     EXPECT_EQ(level, 0);
     velk_errno = 5;
