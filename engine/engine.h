@@ -15,6 +15,7 @@ namespace velk {
 
 struct FUNCDEF;
 struct GLOBALSYM;
+struct LISTELEM;
 
 // ---- error values (engine/errvalue.cpp)
 constexpr int E__BASE = 10000;      // first number of the library's message table
@@ -258,6 +259,24 @@ void initconstants(void);
 void showconstants(void);
 extern long constcount;   // slots in use or free below the last live one
 
+// ---- nested lists and polynomials (engine/opvaluelist.cpp). The walks go through
+// nested lists at any depth without recursing.
+// acc becomes acc + each element in turn (the old accumulator freed); a list
+// element goes on through its own elements. Stops after the first error value.
+void nestedlistsum(LIST *l, VALUE *acc);
+// acc becomes acc + the inverse of each element that is not a list, through nested
+// lists; stops once acc is an error value.
+void nestedlistinvsum(LIST *l, VALUE *acc);
+// Elements that are not lists, through nested lists.
+long nestedlistcount(LIST *l);
+// Appends a copy of each element that is not a list, through nested lists and in
+// order, to target.
+void nestedlistflatten(LIST *l, LIST *target);
+// The polynomial of coefficients clist (constant term first; a list coefficient is
+// a polynomial in the next variable) at the variables from x on (null: none left),
+// into *result. 0, with *result untouched, for an empty coefficient list.
+int polyevaluate(LIST *clist, LISTELEM *x, VALUE *result);
+
 // ---- seams to later steps (engine/engineseam.cpp). Each defaults to the fatal
 // error "<routine> is not available"; the step that builds the routine points the
 // seam at it (or replaces the calls by direct ones), and tests may point a seam at
@@ -269,6 +288,10 @@ extern void (*seam_scanwarning)(const char *fmt, ...) __attribute__((format(prin
 extern long scanerrorcount;   // the scanner's; startfunction clears it
 // Objects: the name of object type t, for the listings.
 extern const char *(*seam_objtypename)(long t);
+// Objects: the index of the object type of that name, or -1 (engine/opvaluepred.cpp).
+extern long (*seam_findobjtype)(const char *name);
+// Hash states: the hash type code of a state (engine/opvaluepred.cpp).
+extern int (*seam_hashtype)(HASH *h);
 
 // ---- between the engine's own files
 extern uint64_t curcapacity;       // words curfunc has room for

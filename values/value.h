@@ -249,9 +249,6 @@ void keep_reset(void);
 // builds the routine points its seam at it (or replaces the calls by direct ones),
 // and tests may point a seam at a stand-in.
 
-// The interpreter's sum over a list into an accumulator (freed as it is replaced).
-extern void (*seam_nestedlistsum)(LIST *l, VALUE *acc);
-
 // Associations. assocnext walks the elements in position order: it gives the value
 // after the element *cursor names (the first for a null *cursor) with its index
 // values and moves *cursor there, or null at the end.

@@ -8,8 +8,6 @@ namespace velk {
     math_error("%s is not available", routine);
 }
 
-void (*seam_nestedlistsum)(LIST *, VALUE *) =
-    [](LIST *, VALUE *) -> void { missing("nestedlistsum"); };
 void (*seam_assocview)(ASSOC *, ASSOCVIEW *) =
     [](ASSOC *, ASSOCVIEW *) -> void { missing("assocview"); };
 VALUE *(*seam_assocnext)(ASSOC *, void **, VALUE **, long *) =

@@ -121,7 +121,7 @@ TEST(ExecFunc, LoopChecksAreFatal) {
         {{OP_NUMBER}, "Function pc out of range"},            // its operand past the end
         {{132}, "Function opcode out of range"},
         {{-1}, "Function opcode out of range"},
-        {{OP_ADD}, "Opcode ADD has no stand-in"},
+        {{OP_ISNULL}, "Function pc out of range"},            // ran, then nothing follows
     };
     for (auto &c : cases) {
         FUNCDEF *fp = makefunc("bad", c.code, 1);
@@ -144,7 +144,6 @@ TEST(ExecFunc, HandlersNotBuiltNameTheirOpcode) {
         int64_t op;
         const char *message;
     } cases[] = {
-        {OP_ADD, "Opcode ADD is not available"},
         {OP_LOCALADDR, "Opcode LOCALADDR is not available"},
         {OP_JUMPNN, "Opcode JUMPNN is not available"},
         {OP_ARGVALUE, "Opcode ARGVALUE is not available"},

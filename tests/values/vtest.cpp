@@ -208,17 +208,6 @@ long heapbytes() {
 #endif
 }
 
-static void tnestedlistsum(LIST *l, VALUE *acc) {
-    for (LISTELEM *ep = l->first; ep; ep = ep->next) {
-        VALUE sum;
-        addvalue(acc, &ep->value, &sum);
-        freevalue(acc);
-        *acc = sum;
-        if (acc->type < 0)
-            return;
-    }
-}
-
 // ---- the stand-in user functions: each is a function whose code is ARGVALUE and
 // RETURN, and the stand-in for ARGVALUE calls the test's function with the values
 // its arguments designate.
@@ -261,23 +250,17 @@ std::vector<std::string> StandIns::registered() const {
     return names;
 }
 
-struct SAVED {
-    void (*nestedlistsum)(LIST *, VALUE *);
-    void (*opcode)(int, FUNCDEF *, OPCALL *);
-};
-static SAVED saved;
+static void (*savedopcode)(int, FUNCDEF *, OPCALL *);
 
 StandIns::StandIns() {
-    saved = SAVED{seam_nestedlistsum, seam_opcode};
-    seam_nestedlistsum = tnestedlistsum;
+    savedopcode = seam_opcode;
     seam_opcode = tuserop;
     current = this;
     firstname = funcindex("<stand-ins>");
 }
 
 StandIns::~StandIns() {
-    seam_nestedlistsum = saved.nestedlistsum;
-    seam_opcode = saved.opcode;
+    seam_opcode = savedopcode;
     current = nullptr;
 }
 
