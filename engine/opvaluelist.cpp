@@ -6,8 +6,8 @@
 // instead of recursing, so a list nested a million deep is walked like a flat
 // one. Walks that may run script code (object routines inside an addition) hold
 // every list they are in and step by position, so that the script may change or
-// release them; temporaries live in value-stack entries, which the stack's reset
-// frees when a fatal error strikes midway.
+// release them. Temporaries belong to the walk, so that one a fatal error
+// abandons is freed by the next walk rather than lost.
 #include "engine/engine.h"
 #include "values/list.h"
 
@@ -15,7 +15,7 @@
 
 namespace velk {
 
-// ---- the cursor stack
+// ---- the cursor stack and the temporaries
 
 struct CURSOR {
     LIST *list;
@@ -24,19 +24,27 @@ struct CURSOR {
     bool held;
 };
 
-// One record per walk in progress: where its cursors start and the frame of the
-// routine that runs it. A walk unwound by a fatal error leaves its record behind;
-// the next walk begun in that frame or above it drops it (a walk in progress is
-// always in a caller's frame, which lies above).
+// One record per walk in progress: where its cursors and temporaries start and
+// the frame of the routine that runs it. A walk unwound by a fatal error leaves
+// its record behind; the next walk begun in that frame or above it drops it and
+// frees its temporaries (a walk in progress is always in a caller's frame, which
+// lies above).
 struct WALK {
     const char *frame;
-    long base;
+    long cursorbase;
+    long tempbase;
 };
 
 static CURSOR *cursors;
 static long ncursors, maxcursors;
 static WALK *walks;
 static long nwalks, maxwalks;
+
+// Temporaries in chunks that never move, so that a pointer to one stays good
+// while nested walks add more.
+constexpr long TEMPCHUNK = 256;
+static VALUE **tempchunks;
+static long ntemps, ntempchunks, maxtempchunks;
 
 static void *grow(void *p, long *max, size_t size) {
     long n = *max ? 2 * *max : 64;
@@ -47,20 +55,50 @@ static void *grow(void *p, long *max, size_t size) {
     return q;
 }
 
+static VALUE *tempat(long i) {
+    return &tempchunks[i / TEMPCHUNK][i % TEMPCHUNK];
+}
+
+// A null temporary of the running walk, freed when the walk ends.
+static VALUE *newtemp(void) {
+    if (ntemps == ntempchunks * TEMPCHUNK) {
+        if (ntempchunks == maxtempchunks)
+            tempchunks = (VALUE **)grow(tempchunks, &maxtempchunks, sizeof(VALUE *));
+        VALUE *c = (VALUE *)malloc(sizeof(VALUE) * TEMPCHUNK);
+        if (c == nullptr)
+            math_error("Values nested too deeply");
+        tempchunks[ntempchunks++] = c;
+    }
+    VALUE *v = tempat(ntemps++);
+    v->type = V_NULL;
+    v->subtype = 0;
+    return v;
+}
+
+static void droptemps(long base) {
+    while (ntemps > base)
+        freevalue(tempat(--ntemps));
+}
+
 static void walkbegin(const char *frame) {
-    while (nwalks > 0 && walks[nwalks - 1].frame <= frame)
-        ncursors = walks[--nwalks].base;
+    while (nwalks > 0 && walks[nwalks - 1].frame <= frame) {
+        WALK &w = walks[--nwalks];
+        droptemps(w.tempbase);
+        ncursors = w.cursorbase;
+    }
     if (nwalks == maxwalks)
         walks = (WALK *)grow(walks, &maxwalks, sizeof(WALK));
-    walks[nwalks++] = WALK{frame, ncursors};
+    walks[nwalks++] = WALK{frame, ncursors, ntemps};
 }
 
 static void walkend(void) {
-    ncursors = walks[--nwalks].base;
+    WALK &w = walks[--nwalks];
+    droptemps(w.tempbase);
+    ncursors = w.cursorbase;
 }
 
 static long walkbase(void) {
-    return walks[nwalks - 1].base;
+    return walks[nwalks - 1].cursorbase;
 }
 
 // Enters l, held when the walk may run script code.
@@ -144,13 +182,13 @@ void nestedlistinvsum(LIST *l, VALUE *acc) {
             descend(e->v_list, true);
             continue;
         }
-        VALUE *inv = pushentry();
+        VALUE *inv = newtemp();
         invertvalue(e, inv);
         VALUE sum;
         addvalue(acc, inv, &sum);
-        freevalue(stackptr--);
         freevalue(acc);
         *acc = sum;
+        droptemps(ntemps - 1);
     }
     leaveall();
 }
@@ -239,11 +277,12 @@ int polyevaluate(LIST *clist, LISTELEM *x, VALUE *result) {
 
 // From the last coefficient to the first: the result so far times x, plus the
 // coefficient (a list coefficient evaluated in the remaining variables; an empty
-// one adds nothing). The running result and each nested value live in stack
-// entries until the end.
+// one adds nothing). The running result and each nested value are temporaries of
+// the walk until the end.
 static int polyhorner(LIST *clist, LISTELEM *x, VALUE *result) {
-    VALUE *acc = pushentry();
-    VALUE *sub = pushentry();
+    walkbegin((const char *)__builtin_frame_address(0));
+    VALUE *acc = newtemp();
+    VALUE *sub = newtemp();
     bool have = false;
     keep_hold(V_LIST, clist);
     for (long pos = clist->count - 1; pos >= 0; pos--) {
@@ -269,10 +308,9 @@ static int polyhorner(LIST *clist, LISTELEM *x, VALUE *result) {
         have = true;
     }
     keep_end();
-    stackptr--;   // sub, null
     if (have)
         movevalue(acc, result);
-    stackptr--;
+    walkend();
     return have;
 }
 
