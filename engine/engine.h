@@ -290,8 +290,6 @@ extern long scanerrorcount;   // the scanner's; startfunction clears it
 extern const char *(*seam_objtypename)(long t);
 // Objects: the index of the object type of that name, or -1 (engine/opvaluepred.cpp).
 extern long (*seam_findobjtype)(const char *name);
-// Hash states: the hash type code of a state (engine/opvaluepred.cpp).
-extern int (*seam_hashtype)(HASH *h);
 
 // ---- between the engine's own files
 extern uint64_t curcapacity;       // words curfunc has room for

@@ -3,6 +3,7 @@
 // by the result; a rational operand takes the rational routines directly.
 #include "engine/opvalue.h"
 #include "builtins/builtins.h"
+#include "values/hash.h"
 #include "values/list.h"
 #include "values/str.h"
 
@@ -24,7 +25,6 @@ enum : int {
 long (*seam_findobjtype)(const char *) = [](const char *) -> long {
     math_error("findobjtype is not available");
 };
-int (*seam_hashtype)(HASH *) = [](HASH *) -> int { math_error("hashtype is not available"); };
 
 typedef void UNARYOP(VALUE *, VALUE *);
 
@@ -370,7 +370,7 @@ void o_isoctet(FUNCDEF *) {
 
 void o_ishash(FUNCDEF *) {
     VALUE *v = derefentry(stackptr);
-    answer(v->type == V_HASH_STATE ? seam_hashtype(v->v_hash) : 0);
+    answer(v->type == V_HASH_STATE ? v->v_hash->hashtype : 0);
 }
 
 void o_issimple(FUNCDEF *) {

@@ -1,6 +1,9 @@
 // Value lifecycle: type names, freeing, copying, protection and the conversion of
 // a value to one octet.
 #include "values/matrix.h"
+#include "values/assoc.h"
+#include "values/block.h"
+#include "values/hash.h"
 #include "values/str.h"
 
 namespace velk {
@@ -57,10 +60,10 @@ void freevalue(VALUE *v) {
         config_free(v->v_config);
         return;
     case V_HASH_STATE:
-        seam_hash_free(v->v_hash);
+        hash_free(v->v_hash);
         return;
     case V_OCTET_BLOCK:
-        seam_blk_free(v->v_block);
+        blk_free(v->v_block);
         return;
     case V_NULL:
     case V_ADDRESS:
@@ -110,7 +113,7 @@ void copyvalue(VALUE *src, VALUE *dst) {
         break;
     case V_ASSOC:
         nest_enter();
-        v.v_assoc = seam_assoccopy(src->v_assoc);
+        v.v_assoc = assoccopy(src->v_assoc);
         nest_leave();
         break;
     case V_OBJECT:
@@ -128,10 +131,10 @@ void copyvalue(VALUE *src, VALUE *dst) {
         v.v_config = config_copy(src->v_config);
         break;
     case V_HASH_STATE:
-        v.v_hash = seam_hash_copy(src->v_hash);
+        v.v_hash = hash_copy(src->v_hash);
         break;
     case V_OCTET_BLOCK:
-        v.v_block = seam_blk_copy(src->v_block);
+        v.v_block = blk_copy(src->v_block);
         break;
     case V_OCTET:
         v.v_num = itoq(*src->v_octet);
@@ -170,9 +173,8 @@ static unsigned protectbits(unsigned bits, int sts) {
 
 void protectvalue(VALUE *v, int sts, int depth) {
     if (v->type == V_NBLK) {
-        NBLKVIEW nv;
-        seam_nblkview(v->v_nblock, &nv);
-        *nv.subtype = (int)protectbits((unsigned)*nv.subtype, sts);
+        NBLOCK *nb = v->v_nblock;
+        nb->subtype = (int)protectbits((unsigned)nb->subtype, sts);
         return;
     }
     v->subtype = (uint16_t)protectbits(v->subtype, sts);
@@ -196,11 +198,9 @@ void protectvalue(VALUE *v, int sts, int depth) {
     }
     case V_ASSOC: {
         nest_enter();
-        void *cur = nullptr;
-        VALUE *indices;
-        long dim;
-        while (VALUE *e = seam_assocnext(v->v_assoc, &cur, &indices, &dim))
-            protectvalue(e, sts, depth - 1);
+        ASSOC *ap = v->v_assoc;
+        for (long i = 0; i < ap->count; i++)
+            protectvalue(&assocelem(ap, i)->value, sts, depth - 1);
         nest_leave();
         return;
     }
@@ -252,24 +252,16 @@ void copy2octet(VALUE *v, OCTET *op) {
     case V_STRING:
         *op = (OCTET)v->v_str->text[0];
         return;
-    case V_OCTET_BLOCK: {
-        BLKVIEW bv;
-        seam_blkview(v->v_block, &bv);
-        *op = bv.data[0];
+    case V_OCTET_BLOCK:
+        *op = v->v_block->data[0];
         return;
-    }
     case V_OCTET:
         *op = *v->v_octet;
         return;
-    case V_NBLK: {
-        NBLKVIEW nv;
-        seam_nblkview(v->v_nblock, &nv);
-        BLKVIEW bv;
-        seam_blkview(nv.blk, &bv);
-        if (bv.data != nullptr)
-            *op = bv.data[0];
+    case V_NBLK:
+        if (v->v_nblock->blk->data != nullptr)
+            *op = v->v_nblock->blk->data[0];
         return;
-    }
     default:
         math_error("invalid assignment into an OCTET");
     }

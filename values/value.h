@@ -13,8 +13,9 @@
 namespace velk {
 
 struct STRING;
-// Lists and matrices are defined in values/list.h and values/matrix.h; the records
-// of later steps in their own headers, reached only through the seams below.
+// Records of the aggregates and states, each defined in its own header (values/
+// list.h, values/matrix.h, values/assoc.h, values/block.h, values/hash.h); those
+// of later steps are reached only through the seams below.
 struct MATRIX;
 struct LIST;
 struct ASSOC;
@@ -249,25 +250,11 @@ void keep_reset(void);
 // builds the routine points its seam at it (or replaces the calls by direct ones),
 // and tests may point a seam at a stand-in.
 
-// Associations. assocnext walks the elements in position order: it gives the value
-// after the element *cursor names (the first for a null *cursor) with its index
-// values and moves *cursor there, or null at the end.
-struct ASSOCVIEW {
-    long count;           // elements
-    long buckets;         // hash buckets
-    long recsize;         // octets of the association record
-    long elemsize;        // octets of an element record besides its value and indices
-};
-extern void (*seam_assocview)(ASSOC *a, ASSOCVIEW *view);
-extern VALUE *(*seam_assocnext)(ASSOC *a, void **cursor, VALUE **indices, long *dim);
-extern void (*seam_assocfree)(ASSOC *a);
-extern ASSOC *(*seam_assoccopy)(ASSOC *a);
-extern int (*seam_assoccmp)(ASSOC *a1, ASSOC *a2);
-extern void (*seam_assocprint)(ASSOC *a, long max);
 
 // Objects.
 struct OBJVIEW {
     const char *name;     // the type's name
+    long index;           // the type's index in the object type table
     long count;           // elements of the type
     VALUE *table;         // the count element values
     long recsize;         // fixed octets of an object besides its elements
@@ -278,33 +265,5 @@ extern OBJECT *(*seam_objcopy)(OBJECT *o);
 // Performs object routine action (OBJ_*) with the operands, unused ones null.
 extern VALUE (*seam_objcall)(int action, VALUE *v1, VALUE *v2, VALUE *v3);
 
-// Hash states.
-extern void (*seam_hashsizes)(HASH *h, long *datasize, long *recsize);
-extern void (*seam_hash_free)(HASH *h);
-extern HASH *(*seam_hash_copy)(HASH *h);
-extern int (*seam_hash_cmp)(HASH *h1, HASH *h2);
-extern void (*seam_hash_print)(HASH *h);
-
-// Blocks and named blocks.
-struct BLKVIEW {
-    long chunksize;
-    long maxsize;         // octets allocated
-    long datalen;         // octets in use
-    OCTET *data;          // null only for a freed named block
-    long recsize;         // octets of the block record
-};
-struct NBLKVIEW {
-    const char *name;
-    int *subtype;         // the named block's own protection bits
-    BLOCK *blk;
-    long recsize;         // octets of the named-block record
-};
-extern void (*seam_blkview)(BLOCK *b, BLKVIEW *view);
-extern void (*seam_nblkview)(NBLOCK *nb, NBLKVIEW *view);
-extern void (*seam_blk_free)(BLOCK *b);
-extern BLOCK *(*seam_blk_copy)(BLOCK *b);
-extern int (*seam_blk_cmp)(BLOCK *b1, BLOCK *b2);
-extern void (*seam_blkprint)(BLOCK *b);
-extern void (*seam_nblkprint)(NBLOCK *nb);
 
 } // namespace velk

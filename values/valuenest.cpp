@@ -3,6 +3,7 @@
 // crash), and the work list through which freeing releases nested aggregates
 // without recursing.
 #include "values/matrix.h"
+#include "values/assoc.h"
 
 #include <pthread.h>
 #include <cstdlib>
@@ -59,7 +60,7 @@ static void release(int16_t type, void *agg) {
         listfree((LIST *)agg);
         return;
     case V_ASSOC:
-        seam_assocfree((ASSOC *)agg);
+        assocfree((ASSOC *)agg);
         return;
     case V_OBJECT:
         seam_objfree((OBJECT *)agg);

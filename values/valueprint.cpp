@@ -1,6 +1,9 @@
 // Printing values through the output channel: the display form with its hooks,
 // and the source form that evaluates back to an equal value.
 #include "values/matrix.h"
+#include "values/assoc.h"
+#include "values/block.h"
+#include "values/hash.h"
 #include "values/str.h"
 #include "engine/engine.h"
 #include "host/files.h"
@@ -75,7 +78,7 @@ void printvalue(VALUE *v, int flags) {
         return;
     case V_ASSOC:
         nest_enter();
-        seam_assocprint(v->v_assoc, printmax(flags));
+        assocprint(v->v_assoc, printmax(flags));
         nest_leave();
         return;
     case V_OBJECT: {
@@ -100,12 +103,12 @@ void printvalue(VALUE *v, int flags) {
         config_print(v->v_config);
         return;
     case V_HASH_STATE:
-        seam_hash_print(v->v_hash);
+        hash_print(v->v_hash);
         return;
     case V_OCTET_BLOCK:
         if (printhook("blk_print", v))
             return;
-        seam_blkprint(v->v_block);
+        blkprint(v->v_block);
         return;
     case V_OCTET: {
         if (printhook("octet_print", v))
@@ -118,7 +121,7 @@ void printvalue(VALUE *v, int flags) {
     case V_NBLK:
         if (printhook("nblk_print", v))
             return;
-        seam_nblkprint(v->v_nblock);
+        nblkprint(v->v_nblock);
         return;
     case V_VPTR:
         math_fmt("v-ptr: %p", (void *)v->v_vptr);
@@ -148,16 +151,14 @@ static void estrvalues(VALUE *table, long n) {
 
 // A block's sizes and octets, after its "blk(" and name.
 static void estrblock(BLOCK *b) {
-    BLKVIEW bv;
-    seam_blkview(b, &bv);
-    math_fmt("%ld,%d)", bv.datalen, (int)bv.chunksize);
-    if (bv.datalen < 1)
+    math_fmt("%ld,%d)", (long)b->datalen, b->chunksize);
+    if (b->datalen < 1)
         return;
     math_str("={");
-    for (long i = 0; i < bv.datalen; i++) {
+    for (long i = 0; i < b->datalen; i++) {
         if (i)
             math_chr(',');
-        math_fmt("%d", bv.data[i]);
+        math_fmt("%d", b->data[i]);
     }
     math_chr('}');
 }
@@ -237,13 +238,10 @@ void printestr(VALUE *v) {
         math_str("blk(");
         estrblock(v->v_block);
         return;
-    case V_NBLK: {
-        NBLKVIEW nv;
-        seam_nblkview(v->v_nblock, &nv);
-        math_fmt("blk(\"%s\",", nv.name);
-        estrblock(nv.blk);
+    case V_NBLK:
+        math_fmt("blk(\"%s\",", v->v_nblock->name);
+        estrblock(v->v_nblock->blk);
         return;
-    }
     default:
         math_str("\"???\"");
         return;

@@ -1,6 +1,9 @@
 // Sizes of values: element counts, the octets of a value's data (sizeof) and the
 // octets it occupies with its records (memsize).
 #include "values/matrix.h"
+#include "values/assoc.h"
+#include "values/block.h"
+#include "values/hash.h"
 #include "values/str.h"
 
 #include <cstring>
@@ -15,28 +18,17 @@ long elm_count(VALUE *v) {
         return v->v_mat->size;
     case V_LIST:
         return v->v_list->count;
-    case V_ASSOC: {
-        ASSOCVIEW av;
-        seam_assocview(v->v_assoc, &av);
-        return av.count;
-    }
+    case V_ASSOC:
+        return v->v_assoc->count;
     case V_OBJECT: {
         OBJVIEW ov;
         seam_objview(v->v_obj, &ov);
         return ov.count;
     }
-    case V_OCTET_BLOCK: {
-        BLKVIEW bv;
-        seam_blkview(v->v_block, &bv);
-        return bv.datalen;
-    }
-    case V_NBLK: {
-        NBLKVIEW nv;
-        seam_nblkview(v->v_nblock, &nv);
-        BLKVIEW bv;
-        seam_blkview(nv.blk, &bv);
-        return bv.datalen;
-    }
+    case V_OCTET_BLOCK:
+        return v->v_block->datalen;
+    case V_NBLK:
+        return v->v_nblock->blk->datalen;
     case V_RATIONAL:
     case V_COMPLEX:
     case V_FILE:
@@ -69,12 +61,6 @@ static long configsize(const CONFIG *c) {
     return (long)sizeof(CONFIG) + (long)strlen(c->prompt) + (long)strlen(c->more) + 2;
 }
 
-static long blkmaxsize(BLOCK *b) {
-    BLKVIEW bv;
-    seam_blkview(b, &bv);
-    return bv.maxsize;
-}
-
 // Sizes over element values, by lsizeof or memsize.
 static long sumof(VALUE *table, long n, long (*size)(VALUE *)) {
     long sum = 0;
@@ -99,14 +85,14 @@ static long aggregatesize(VALUE *v, long (*size)(VALUE *), bool records) {
         sum += records ? LISTRECSIZE : 0;
         break;
     case V_ASSOC: {
-        ASSOCVIEW av;
-        seam_assocview(v->v_assoc, &av);
-        void *cur = nullptr;
-        VALUE *indices;
-        long dim;
-        while (VALUE *e = seam_assocnext(v->v_assoc, &cur, &indices, &dim))
-            sum += size(e) + (records ? av.elemsize + sumof(indices, dim, size) : 0);
-        sum += records ? av.recsize + av.buckets * (long)sizeof(void *) : 0;
+        // every element, in any order: no positions are needed for a sum
+        ASSOC *ap = v->v_assoc;
+        const long elemsize = (long)(sizeof(ASSOCELEM) - sizeof(VALUE));
+        for (long i = 0; i <= ap->slotmask; i++)
+            if (ASSOCELEM *e = ap->slots[i].elem)
+                sum += size(&e->value) +
+                       (records ? elemsize + sumof(e->indices, e->dim, size) : 0);
+        sum += records ? (long)sizeof(ASSOC) + ap->size * (long)sizeof(void *) : 0;
         break;
     }
     case V_OBJECT: {
@@ -150,18 +136,12 @@ long lsizeof(VALUE *v) {
                zsizeof(v->v_random->residue);
     case V_CONFIG_STATE:
         return configsize(v->v_config);
-    case V_HASH_STATE: {
-        long data, rec;
-        seam_hashsizes(v->v_hash, &data, &rec);
-        return data;
-    }
+    case V_HASH_STATE:
+        return (long)(sizeof(HASH) - HASH_UNIONSIZE) + v->v_hash->unionsize;
     case V_OCTET_BLOCK:
-        return blkmaxsize(v->v_block);
-    case V_NBLK: {
-        NBLKVIEW nv;
-        seam_nblkview(v->v_nblock, &nv);
-        return blkmaxsize(nv.blk);
-    }
+        return v->v_block->maxsize;
+    case V_NBLK:
+        return v->v_nblock->blk->maxsize;
     default:
         math_error("sizeof not defined for value type");
     }
@@ -177,9 +157,7 @@ static long qmemsize(const NUMBER *q) {
 }
 
 static long blkmemsize(BLOCK *b) {
-    BLKVIEW bv;
-    seam_blkview(b, &bv);
-    return bv.recsize + bv.maxsize;
+    return (long)sizeof(BLOCK) + b->maxsize;
 }
 
 long memsize(VALUE *v) {
@@ -211,18 +189,13 @@ long memsize(VALUE *v) {
                zmemsize(v->v_random->residue);
     case V_CONFIG_STATE:
         return configsize(v->v_config);
-    case V_HASH_STATE: {
-        long data, rec;
-        seam_hashsizes(v->v_hash, &data, &rec);
-        return rec;
-    }
+    case V_HASH_STATE:
+        return (long)sizeof(HASH);
     case V_OCTET_BLOCK:
         return blkmemsize(v->v_block);
-    case V_NBLK: {
-        NBLKVIEW nv;
-        seam_nblkview(v->v_nblock, &nv);
-        return nv.recsize + (long)strlen(nv.name) + 1 + blkmemsize(nv.blk);
-    }
+    case V_NBLK:
+        return (long)sizeof(NBLOCK) + (long)strlen(v->v_nblock->name) + 1 +
+               blkmemsize(v->v_nblock->blk);
     default:
         math_error("memsize not defined for value type");
     }

@@ -1,6 +1,9 @@
 // Value tests, equality and ordering, and the script functions that take over
 // matching ("accept") and ordering ("precedes").
 #include "values/matrix.h"
+#include "values/assoc.h"
+#include "values/block.h"
+#include "values/hash.h"
 #include "values/str.h"
 #include "host/files.h"
 #include "engine/engine.h"
@@ -47,28 +50,19 @@ int testvalue(VALUE *v) {
         nest_leave();
         return r;
     }
-    case V_ASSOC: {
-        ASSOCVIEW av;
-        seam_assocview(v->v_assoc, &av);
-        return av.count > 0;
-    }
+    case V_ASSOC:
+        return v->v_assoc->count > 0;
     case V_OBJECT:
         return objint(OBJ_TEST, v, nullptr) != 0;
     case V_FILE:
         return isopenid(v->v_file) != 0;
-    case V_OCTET_BLOCK: {
-        BLKVIEW bv;
-        seam_blkview(v->v_block, &bv);
-        return anyoctet(bv.data, bv.datalen);
-    }
+    case V_OCTET_BLOCK:
+        return anyoctet(v->v_block->data, v->v_block->datalen);
     case V_OCTET:
         return *v->v_octet != 0;
     case V_NBLK: {
-        NBLKVIEW nv;
-        seam_nblkview(v->v_nblock, &nv);
-        BLKVIEW bv;
-        seam_blkview(nv.blk, &bv);
-        return bv.data != nullptr && anyoctet(bv.data, bv.datalen);
+        BLOCK *b = v->v_nblock->blk;
+        return b->data != nullptr && anyoctet(b->data, b->datalen);
     }
     default:
         return 1;
@@ -125,7 +119,7 @@ int comparevalue_any(VALUE *v1, VALUE *v2) {
         break;
     case V_ASSOC:
         nest_enter();
-        r = seam_assoccmp(v1->v_assoc, v2->v_assoc);
+        r = assoccmp(v1->v_assoc, v2->v_assoc);
         nest_leave();
         break;
     case V_RAND_STATE:
@@ -138,10 +132,10 @@ int comparevalue_any(VALUE *v1, VALUE *v2) {
         r = config_cmp(v1->v_config, v2->v_config);
         break;
     case V_HASH_STATE:
-        r = seam_hash_cmp(v1->v_hash, v2->v_hash);
+        r = hash_cmp(v1->v_hash, v2->v_hash);
         break;
     case V_OCTET_BLOCK:
-        r = seam_blk_cmp(v1->v_block, v2->v_block);
+        r = blk_cmp(v1->v_block, v2->v_block);
         break;
     case V_FILE:
         r = v1->v_file != v2->v_file;

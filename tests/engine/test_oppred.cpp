@@ -8,6 +8,7 @@
 #include "etest.h"
 #include "optest.h"
 #include "support/qgmp.h"
+#include "values/hash.h"
 #include "values/matrix.h"
 #include "values/str.h"
 
@@ -70,15 +71,12 @@ struct EveryType {
     }
 };
 
-int hashtypestandin(HASH *) {
-    return 2;
-}
-
 TEST(OpPred, EveryPredicateOverEveryType) {
     Fresh f;
     EveryType t;
-    auto savedhash = seam_hashtype;
-    seam_hashtype = hashtypestandin;
+    HASH sha1{};
+    sha1.hashtype = SHA1_HASH_TYPE;
+    t.v[13].v_hash = &sha1;
     // Columns: null, 3, 1/2, complex, string, matrix, list, association, object,
     // file, subtractive-100 state, Blum state, configuration, hash state, block,
     // octet, named block, value, octet, string and number pointers.
@@ -130,7 +128,6 @@ TEST(OpPred, EveryPredicateOverEveryType) {
     EXPECT_EQ(textof(run(OP_ISEVEN, {vnum("0")})), "1");
     EXPECT_EQ(textof(run(OP_ISODD, {vnum("-4294967297")})), "1");
     EXPECT_EQ(textof(run(OP_ISEVEN, {vnum("-4294967298")})), "1");
-    seam_hashtype = savedhash;
 }
 
 // Unary operators through the value layer and the rational shortcuts alike.

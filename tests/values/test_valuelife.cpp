@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "values/vtest.h"
+#include "values/assoc.h"
+#include "values/block.h"
+#include "values/hash.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
 
@@ -39,6 +42,28 @@ const Maker makers[] = {
     {"rand state", DEEP, [] { return vtyped(V_RAND_STATE, randcopy(&randstate)); }},
     {"random state", DEEP, [] { return vtyped(V_RANDOM_STATE, randomcopy(&random_pregen[0])); }},
     {"config", DEEP, [] { return vtyped(V_CONFIG_STATE, config_copy(&oldstd)); }},
+    {"association", DEEP, [] {
+         VALUE a = vtyped(V_ASSOC, assocalloc(0));
+         VALUE k = vstr("key");
+         VALUE *e = associndex(a.v_assoc, 1, 1, &k);
+         *e = vnum("5/3");
+         freevalue(&k);
+         return a;
+     }},
+    {"hash state", DEEP, [] {
+         HASH *h = hash_init(SHA1_HASH_TYPE, nullptr);
+         hash_cstr(SHA1_HASH_TYPE, "abc", h);
+         return vtyped(V_HASH_STATE, h);
+     }},
+    {"block", DEEP, [] {
+         BLOCK *b = blkalloc(3, 0);
+         memcpy(b->data, "xyz", 3);
+         return vtyped(V_OCTET_BLOCK, b);
+     }},
+    {"named block", HANDLE, [] {
+         int id = findnblockid("lifecycle");
+         return vtyped(V_NBLK, id >= 0 ? findnblock(id) : createnblock("lifecycle", 4, 0));
+     }},
     {"octet", OCTETCOPY, [] { return voct(&octets[2]); }},
     {"value pointer", HANDLE, [] { return vtyped(V_VPTR, &target); }},
     {"octet pointer", HANDLE, [] { return vtyped(V_OPTR, &octets[1]); }},
@@ -184,11 +209,11 @@ TEST(ValueLife, FailedDeepCopyLeavesTheDestinationNull) {
 }
 
 TEST(ValueLife, SeamsNameTheMissingRoutine) {
-    VALUE a = vtyped(V_ASSOC, &target), h = vtyped(V_HASH_STATE, &target);
-    EXPECT_EQ(fatal([&] { VALUE w = a; freevalue(&w); }), "assocfree is not available");
+    VALUE o = vtyped(V_OBJECT, &target);
+    EXPECT_EQ(fatal([&] { VALUE w = o; freevalue(&w); }), "objfree is not available");
     nest_reset();
-    EXPECT_EQ(fatal([&] { VALUE w = vnull(); copyvalue(&h, &w); }), "hash_copy is not available");
-    EXPECT_EQ(fatal([&] { testvalue(&a); }), "assocview is not available");
+    EXPECT_EQ(fatal([&] { VALUE w = vnull(); copyvalue(&o, &w); }), "objcopy is not available");
+    EXPECT_EQ(fatal([&] { testvalue(&o); }), "objcall is not available");
 }
 
 TEST(ValueLife, ProtectSetsAndClearsBits) {
@@ -232,20 +257,16 @@ TEST(ValueLife, ProtectDescendsAsDeepAsAsked) {
 }
 
 TEST(ValueLife, ProtectOfANamedBlockKeepsItsOwnBits) {
-    static int bits = V_NORELOCATE;
-    void (*saved)(NBLOCK *, NBLKVIEW *) = seam_nblkview;
-    seam_nblkview = [](NBLOCK *, NBLKVIEW *nv) {
-        *nv = NBLKVIEW{"nb", &bits, nullptr, 0};
-    };
-    VALUE v = vtyped(V_NBLK, &target);
+    NBLOCK *nb = createnblock("protected", 0, 0);
+    nb->subtype = V_NORELOCATE;
+    VALUE v = vtyped(V_NBLK, nb);
     protectvalue(&v, V_NOCOPYTO, 3);
-    EXPECT_EQ(bits, V_NORELOCATE | V_NOCOPYTO);
+    EXPECT_EQ(nb->subtype, V_NORELOCATE | V_NOCOPYTO);
     EXPECT_EQ(v.subtype, 0);
     protectvalue(&v, -V_NORELOCATE, 0);
-    EXPECT_EQ(bits, V_NOCOPYTO);
+    EXPECT_EQ(nb->subtype, V_NOCOPYTO);
     protectvalue(&v, 0, 0);
-    EXPECT_EQ(bits, 0);
-    seam_nblkview = saved;
+    EXPECT_EQ(nb->subtype, 0);
 }
 
 TEST(ValueLife, Copy2OctetByType) {

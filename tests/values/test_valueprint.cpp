@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "values/vtest.h"
+#include "values/block.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
 
@@ -212,38 +213,36 @@ TEST(ValueEstr, MatrixBoundsAndElements) {
     }
 }
 
-BLKVIEW blkview;
-OCTET blkdata[8] = {1, 0, 255, 7};
-
 TEST(ValueEstr, BlocksAndNamedBlocks) {
-    seam_blkview = [](BLOCK *, BLKVIEW *v) { *v = blkview; };
-    seam_nblkview = [](NBLOCK *, NBLKVIEW *v) {
-        static int bits = 0;
-        *v = NBLKVIEW{"buf", &bits, nullptr, 40};
-    };
-    VALUE b = vtyped(V_OCTET_BLOCK, nullptr), nb = vtyped(V_NBLK, nullptr);
-    blkview = BLKVIEW{256, 8, 3, blkdata, 32};
+    BLOCK *blk = blkalloc(3, 0);
+    const OCTET octs[] = {1, 0, 255, 7};
+    memcpy(blk->data, octs, 4);
+    NBLOCK *nb = createnblock("buf", 3, 0);
+    memcpy(nb->blk->data, octs, 4);
+    VALUE b = vtyped(V_OCTET_BLOCK, blk), n = vtyped(V_NBLK, nb);
     EXPECT_EQ(estr(&b), "blk(3,256)={1,0,255}");
-    EXPECT_EQ(estr(&nb), "blk(\"buf\",3,256)={1,0,255}");
-    blkview.datalen = 0;
-    EXPECT_EQ(estr(&b), "blk(0,256)");
-    EXPECT_EQ(lsizeof(&b), 8);
-    EXPECT_EQ(memsize(&b), 32 + 8);
-    EXPECT_EQ(memsize(&nb), 40 + 4 + 32 + 8);
-    EXPECT_EQ(elm_count(&nb), 0);
-    EXPECT_EQ(testvalue(&b), 0);
-    blkview.data = blkdata + 1;   // 0, 255, 7: only octets within the length count
-    blkview.datalen = 1;
-    EXPECT_EQ(testvalue(&b), 0);
-    EXPECT_EQ(testvalue(&nb), 0);
-    blkview.datalen = 2;
+    EXPECT_EQ(estr(&n), "blk(\"buf\",3,256)={1,0,255}");
     EXPECT_EQ(testvalue(&b), 1);
-    EXPECT_EQ(testvalue(&nb), 1);
-    blkview.data = nullptr;   // a freed named block
-    EXPECT_EQ(testvalue(&nb), 0);
+    blk->datalen = 2;
+    EXPECT_EQ(testvalue(&b), 1);
+    blk->data[0] = 0;   // 0, 0 and then 255 past the length: only octets within it count
+    EXPECT_EQ(testvalue(&b), 0);
+    blkrealloc(blk, 0, -1);
+    EXPECT_EQ(estr(&b), "blk(0,256)");
+    EXPECT_EQ(lsizeof(&b), 256);
+    EXPECT_EQ(memsize(&b), (long)sizeof(BLOCK) + 256);
+    EXPECT_EQ(memsize(&n), (long)(sizeof(NBLOCK) + 4 + sizeof(BLOCK)) + 256);
+    EXPECT_EQ(elm_count(&n), 3);
+    EXPECT_EQ(testvalue(&n), 1);
     OCTET out = 9;
-    copy2octet(&nb, &out);
+    copy2octet(&n, &out);
+    EXPECT_EQ(out, 1);
+    removenblock(nb->id);   // a freed named block: false, converts to nothing
+    EXPECT_EQ(testvalue(&n), 0);
+    out = 9;
+    copy2octet(&n, &out);
     EXPECT_EQ(out, 9);
+    freevalue(&b);
 }
 
 // ---- sizes
