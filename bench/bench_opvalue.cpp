@@ -12,11 +12,12 @@ namespace {
 
 constexpr long PAIRS = 1000;
 
-// Operands of one digit: small counters, values near 2^31 and the shared 0 to 20.
+// Operands of one digit: small counters, values near 2^31 and the shared 1 to 20
+// (no zero: they serve as divisors too).
 std::vector<NUMBER *> operands() {
     std::vector<NUMBER *> v;
     for (long i = 0; i < PAIRS; i++) {
-        long x = i % 3 == 0 ? i : i % 3 == 1 ? 2147483000L + i : -(i % 21);
+        long x = i % 3 == 0 ? i + 1 : i % 3 == 1 ? 2147483000L + i : -(i % 20) - 1;
         v.push_back(itoq(x));
     }
     return v;
@@ -87,6 +88,10 @@ void BM_OpMulWords(benchmark::State &state) { runhandler(state, OP_MUL); }
 void BM_OpMulValue(benchmark::State &state) { runvalue(state, mulvalue); }
 void BM_OpLtWords(benchmark::State &state) { runhandler(state, OP_LT); }
 void BM_OpLtValue(benchmark::State &state) { runvalue(state, lt); }
+void BM_OpModWords(benchmark::State &state) { runhandler(state, OP_MOD); }
+void BM_OpDivWords(benchmark::State &state) { runhandler(state, OP_DIV); }
+BENCHMARK(BM_OpModWords);
+BENCHMARK(BM_OpDivWords);
 BENCHMARK(BM_OpAddWords);
 BENCHMARK(BM_OpAddValue);
 BENCHMARK(BM_OpMulWords);

@@ -6,6 +6,7 @@
 #include "engine/opvalue.h"
 
 #include <cstring>
+#include <numeric>
 
 namespace velk {
 
@@ -20,25 +21,25 @@ static inline SFULL wordof(const NUMBER *q) {
     return q->num.sign ? -m : m;
 }
 
-// A new record for the integer of magnitude m (below 2^64) and that sign; 1 to 20
-// sit on the shared digit arrays, so the commonest results need no digits of
-// their own.
-static NUMBER *wordrecord(FULL m, int sign) {
-    NUMBER *r = qalloc();
-    if (m == 0) {
-        r->num = _zero_;
-        return r;
-    }
-    if (m <= 20) {
-        r->num = ZVALUE{&_oneval_[m - 1], 1, sign};
-        return r;
-    }
+// The integer of magnitude m (below 2^64) and that sign; 1 to 20 sit on the
+// shared digit arrays, so the commonest results need no digits of their own.
+static ZVALUE wordz(FULL m, int sign) {
+    if (m == 0)
+        return _zero_;
+    if (m <= 20)
+        return ZVALUE{&_oneval_[m - 1], 1, sign};
     LEN len = (m >> 32) ? 2 : 1;
     HALF *d = alloc(len);
     d[0] = (HALF)m;
     if (len == 2)
         d[1] = (HALF)(m >> 32);
-    r->num = ZVALUE{d, len, sign};
+    return ZVALUE{d, len, sign};
+}
+
+// A new record for that integer.
+static NUMBER *wordrecord(FULL m, int sign) {
+    NUMBER *r = qalloc();
+    r->num = wordz(m, sign);
     return r;
 }
 
@@ -77,6 +78,84 @@ static NUMBER *mulq(NUMBER *a, NUMBER *b) {
     if (qisone(b))
         return qretain(a);
     return wordrecord((FULL)a->num.digits[0] * b->num.digits[0], a->num.sign ^ b->num.sign);
+}
+
+// qqdiv (b is not zero): its shortcuts, then the quotient in lowest terms in a
+// new record.
+static NUMBER *divq(NUMBER *a, NUMBER *b) {
+    if (!isword(a) || !isword(b))
+        return qqdiv(a, b);
+    FULL ma = a->num.digits[0], mb = b->num.digits[0];
+    int sa = a->num.sign, sb = b->num.sign;
+    if (ma == mb && sa == sb)
+        return qretain(&_qone_);
+    if (qisone(a) && mb == 1)
+        return qretain(&_qnegone_);
+    if (ma == 0)
+        return qretain(&_qzero_);
+    if (mb == 1 && !sb)
+        return qretain(a);
+    FULL g = std::gcd(ma, mb);
+    NUMBER *r = qalloc();
+    r->num = wordz(ma / g, sa ^ sb);
+    if (mb != g)
+        r->den = wordz(mb / g, 0);
+    return r;
+}
+
+// The integer layer's division with a rounding mode, on magnitudes below 2^32:
+// the truncated quotient, then one step away from zero when the mode asks.
+static void worddiv(const NUMBER *a, const NUMBER *b, long rnd, SFULL *quo, SFULL *rem) {
+    FULL ma = a->num.digits[0], mb = b->num.digits[0];
+    int sa = a->num.sign, sb = b->num.sign, s = sa ^ sb;
+    FULL q = ma / mb, r = ma % mb;
+    if (r != 0) {
+        int o = (rnd & 8) ? (int)((q & 1) ^ (FULL)(rnd & 1)) : (int)(s ^ (rnd & 1));
+        if (rnd & 2)
+            o ^= s;
+        if (rnd & 4)
+            o ^= sb;
+        if ((rnd & 16) && r != mb - r)
+            o = r > mb - r;
+        if (o) {
+            q++;
+            r = mb - r;
+        }
+        *rem = (sa ^ o) ? -(SFULL)r : (SFULL)r;
+    } else {
+        *rem = 0;
+    }
+    *quo = s ? -(SFULL)q : (SFULL)q;
+}
+
+// An integer result as qfromz makes it: the shared 0, 1 and -1.
+static NUMBER *integerrecord(SFULL v) {
+    if (v == 0 || v == 1 || v == -1)
+        return qretain(v == 0 ? &_qzero_ : v > 0 ? &_qone_ : &_qnegone_);
+    return signedrecord(v);
+}
+
+// qmod and qquo.
+static NUMBER *modq(NUMBER *a, NUMBER *b, long rnd) {
+    if (!isword(a) || !isword(b))
+        return qmod(a, b, rnd);
+    if (qiszero(b))
+        return qretain(a);
+    if (qiszero(a))
+        return qretain(&_qzero_);
+    SFULL q, r;
+    worddiv(a, b, rnd, &q, &r);
+    return integerrecord(r);
+}
+
+static NUMBER *quoq(NUMBER *a, NUMBER *b, long rnd) {
+    if (!isword(a) || !isword(b))
+        return qquo(a, b, rnd);
+    if (qiszero(a) || qiszero(b))
+        return qretain(&_qzero_);
+    SFULL q, r;
+    worddiv(a, b, rnd, &q, &r);
+    return integerrecord(q);
 }
 
 // qrel.
@@ -158,7 +237,7 @@ void o_mul(FUNCDEF *) {
 void o_div(FUNCDEF *) {
     NUMBER *a, *b;
     if (rationals(&a, &b) && !qiszero(b))
-        replacepair(qqdiv(a, b));
+        replacepair(divq(a, b));
     else
         arithmetic(divvalue);
 }
@@ -167,7 +246,7 @@ static void quomod(bool mod) {
     NUMBER *a, *b;
     if (rationals(&a, &b)) {
         const CONFIG *c = curconf();
-        replacepair(mod ? qmod(a, b, c->mod) : qquo(a, b, c->quo));
+        replacepair(mod ? modq(a, b, c->mod) : quoq(a, b, c->quo));
         return;
     }
     VALUE none = {}, r;

@@ -9,6 +9,7 @@
 
 #include "etest.h"
 #include "optest.h"
+#include "support/confcopy.h"
 #include "support/qgmp.h"
 
 using namespace velk;
@@ -91,7 +92,7 @@ TEST(OpValue, OneDigitShortcutsMatchTheRationalRoutines) {
     struct {
         int op;
         NUMBER *(*q)(NUMBER *, NUMBER *);
-    } ops[] = {{OP_ADD, qqadd}, {OP_SUB, qsub}, {OP_MUL, qmul}};
+    } ops[] = {{OP_ADD, qqadd}, {OP_SUB, qsub}, {OP_MUL, qmul}, {OP_DIV, qqdiv}};
     std::vector<NUMBER *> nums;
     for (const char *w : words)
         nums.push_back(toq(w));
@@ -100,6 +101,8 @@ TEST(OpValue, OneDigitShortcutsMatchTheRationalRoutines) {
     for (auto &o : ops) {
         for (NUMBER *a : nums) {
             for (NUMBER *b : nums) {
+                if (o.op == OP_DIV && qiszero(b))
+                    continue;
                 NUMBER *want = o.q(a, b);
                 VALUE x{}, y{};
                 x.type = y.type = V_RATIONAL;
@@ -120,6 +123,36 @@ TEST(OpValue, OneDigitShortcutsMatchTheRationalRoutines) {
                 }
                 qrelease(want);
                 qrelease(got);
+            }
+        }
+    }
+    // Remainders and quotients in every rounding mode.
+    velktest::ConfCopy cc;
+    for (long rnd : {0L, 1L, 2L, 3L, 4L, 5L, 6L, 7L, 8L, 9L, 10L, 11L, 12L, 13L, 14L, 15L, 16L, 17L,
+                     18L, 19L, 20L, 21L, 22L, 23L, 24L, 25L, 26L, 27L, 28L, 29L, 30L, 31L, 32L, -1L}) {
+        cc.c.mod = cc.c.quo = rnd;
+        for (int mod = 0; mod < 2; mod++) {
+            for (NUMBER *a : nums) {
+                for (NUMBER *b : nums) {
+                    NUMBER *want = mod ? qmod(a, b, rnd) : qquo(a, b, rnd);
+                    VALUE x{}, y{};
+                    x.type = y.type = V_RATIONAL;
+                    x.v_num = qretain(a);
+                    y.v_num = qretain(b);
+                    VALUE r = run(mod ? OP_MOD : OP_QUO, {x, y});
+                    std::string what = std::string(mod ? "mod " : "quo ") + std::to_string(rnd) +
+                                       " " + velktest::qstr(a) + " " + velktest::qstr(b);
+                    NUMBER *got = r.v_num;
+                    EXPECT_TRUE(velktest::qvalid(got)) << what;
+                    EXPECT_EQ(qcmp(got, want), 0) << what << " gave " << velktest::qstr(got);
+                    EXPECT_EQ(got == a, want == a) << what;
+                    EXPECT_EQ(qisstatic(got), qisstatic(want)) << what;
+                    if (qisstatic(want)) {
+                        EXPECT_EQ(got, want) << what;
+                    }
+                    qrelease(want);
+                    qrelease(got);
+                }
             }
         }
     }
