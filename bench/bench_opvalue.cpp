@@ -29,7 +29,10 @@ void push(NUMBER *q) {
     e->v_num = qretain(q);
 }
 
-void runhandler(benchmark::State &state, int op) {
+// Runs apply on each pair of operands pushed on the stack; it leaves the result
+// in place of the two.
+template <typename F>
+void runpairs(benchmark::State &state, F apply) {
     resetvaluestack();
     std::vector<NUMBER *> a = operands(), b = operands();
     std::reverse(b.begin(), b.end());
@@ -37,7 +40,7 @@ void runhandler(benchmark::State &state, int op) {
         for (long i = 0; i < PAIRS; i++) {
             push(a[i]);
             push(b[i]);
-            opcodetable[op].handler.none(nullptr);
+            apply();
             freevalue(stackptr--);
         }
     }
@@ -48,29 +51,20 @@ void runhandler(benchmark::State &state, int op) {
     }
 }
 
+void runhandler(benchmark::State &state, int op) {
+    runpairs(state, [op] { opcodetable[op].handler.none(nullptr); });
+}
+
 // The handler's stack work with the value layer's operator in place of the word
 // arithmetic: what the handlers would cost without their own paths.
 void runvalue(benchmark::State &state, void (*op)(VALUE *, VALUE *, VALUE *)) {
-    resetvaluestack();
-    std::vector<NUMBER *> a = operands(), b = operands();
-    std::reverse(b.begin(), b.end());
-    for (auto _ : state) {
-        for (long i = 0; i < PAIRS; i++) {
-            push(a[i]);
-            push(b[i]);
-            VALUE r;
-            op(stackptr - 1, stackptr, &r);
-            freevalue(stackptr--);
-            freevalue(stackptr);
-            *stackptr = r;
-            freevalue(stackptr--);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * PAIRS);
-    for (long i = 0; i < PAIRS; i++) {
-        qrelease(a[i]);
-        qrelease(b[i]);
-    }
+    runpairs(state, [op] {
+        VALUE r;
+        op(stackptr - 1, stackptr, &r);
+        freevalue(stackptr--);
+        freevalue(stackptr);
+        *stackptr = r;
+    });
 }
 
 void lt(VALUE *a, VALUE *b, VALUE *r) {

@@ -13,6 +13,15 @@ namespace optest {
 using velk::LIST;
 using velk::VALUE;
 
+// An empty value stack for the test's scope, and errmax back at its default after.
+struct Fresh {
+    Fresh() { velk::resetvaluestack(); }
+    ~Fresh() {
+        velk::resetvaluestack();
+        velk::errmax = 20;
+    }
+};
+
 // Pushes the entries (taken over; the last on top), runs the handler of op and
 // takes the one entry it leaves off the stack for the caller, who frees it.
 VALUE run(int op, std::vector<VALUE> entries);

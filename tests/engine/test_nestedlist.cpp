@@ -16,14 +16,6 @@ using velktest::MQ;
 
 namespace {
 
-struct Fresh {
-    Fresh() { resetvaluestack(); }
-    ~Fresh() {
-        resetvaluestack();
-        errmax = 20;
-    }
-};
-
 // ---- a model of the values that occur: numbers, null, strings, error values and
 // nested lists
 

@@ -19,14 +19,6 @@ using etest::vstr;
 
 namespace {
 
-struct Fresh {
-    Fresh() { resetvaluestack(); }
-    ~Fresh() {
-        resetvaluestack();
-        errmax = 20;
-    }
-};
-
 // One value of every type, held as variables: the predicates see them through
 // addresses, so records that only the later steps can free may be stand-ins.
 struct EveryType {

@@ -19,11 +19,6 @@ using velktest::toq;
 
 namespace {
 
-struct Fresh {
-    Fresh() { resetvaluestack(); }
-    ~Fresh() { resetvaluestack(); }
-};
-
 struct Case {
     const char *tokens;
     const char *value;
@@ -82,8 +77,35 @@ TEST(OpValue, RandomExpressionsAgreeWithFractions) {
     EXPECT_EQ(live(), before);   // every intermediate released
 }
 
-// The shortcuts give what the rational routines give: the same value in a valid
-// record, and the very operand or shared constant where those hand one back.
+// The opcode on entries holding a and b.
+VALUE runpair(int op, NUMBER *a, NUMBER *b) {
+    VALUE x{}, y{};
+    x.type = y.type = V_RATIONAL;
+    x.v_num = qretain(a);
+    y.v_num = qretain(b);
+    return run(op, {x, y});
+}
+
+// The result of op on a and b against want, the rational routine's: the same
+// value in a valid record, and the very operand or shared constant where the
+// routine hands one back. Both are released.
+void expectsame(int op, NUMBER *a, NUMBER *b, NUMBER *want, const std::string &what) {
+    VALUE r = runpair(op, a, b);
+    ASSERT_EQ(r.type, V_RATIONAL) << what;
+    NUMBER *got = r.v_num;
+    EXPECT_TRUE(velktest::qvalid(got)) << what;
+    EXPECT_EQ(qcmp(got, want), 0) << what << " gave " << velktest::qstr(got);
+    EXPECT_EQ(got == a, want == a) << what;
+    EXPECT_EQ(got == b, want == b) << what;
+    EXPECT_EQ(qisstatic(got), qisstatic(want)) << what;
+    if (qisstatic(want)) {
+        EXPECT_EQ(got, want) << what;
+    }
+    qrelease(want);
+    qrelease(got);
+}
+
+// The one-digit shortcuts against the rational routines they stand in for.
 TEST(OpValue, OneDigitShortcutsMatchTheRationalRoutines) {
     Fresh f;
     const char *words[] = {"0", "1", "-1", "2", "-2", "3", "19", "20", "21", "-20", "-21",
@@ -98,61 +120,23 @@ TEST(OpValue, OneDigitShortcutsMatchTheRationalRoutines) {
         nums.push_back(toq(w));
     nums.push_back(qretain(&_qzero_));
     nums.push_back(qretain(&_qone_));
-    for (auto &o : ops) {
-        for (NUMBER *a : nums) {
-            for (NUMBER *b : nums) {
-                if (o.op == OP_DIV && qiszero(b))
-                    continue;
-                NUMBER *want = o.q(a, b);
-                VALUE x{}, y{};
-                x.type = y.type = V_RATIONAL;
-                x.v_num = qretain(a);
-                y.v_num = qretain(b);
-                VALUE r = run(o.op, {x, y});
-                std::string what = std::string(opcodetable[o.op].name) + " " +
-                                   velktest::qstr(a) + " " + velktest::qstr(b);
-                ASSERT_EQ(r.type, V_RATIONAL) << what;
-                NUMBER *got = r.v_num;
-                EXPECT_TRUE(velktest::qvalid(got)) << what;
-                EXPECT_EQ(qcmp(got, want), 0) << what;
-                EXPECT_EQ(got == a, want == a) << what;
-                EXPECT_EQ(got == b, want == b) << what;
-                EXPECT_EQ(qisstatic(got), qisstatic(want)) << what;
-                if (qisstatic(want)) {
-                    EXPECT_EQ(got, want) << what;
-                }
-                qrelease(want);
-                qrelease(got);
-            }
-        }
-    }
+    for (auto &o : ops)
+        for (NUMBER *a : nums)
+            for (NUMBER *b : nums)
+                if (o.op != OP_DIV || !qiszero(b))
+                    expectsame(o.op, a, b, o.q(a, b),
+                               std::string(opcodetable[o.op].name) + " " + velktest::qstr(a) +
+                                   " " + velktest::qstr(b));
     // Remainders and quotients in every rounding mode.
     velktest::ConfCopy cc;
-    for (long rnd : {0L, 1L, 2L, 3L, 4L, 5L, 6L, 7L, 8L, 9L, 10L, 11L, 12L, 13L, 14L, 15L, 16L, 17L,
-                     18L, 19L, 20L, 21L, 22L, 23L, 24L, 25L, 26L, 27L, 28L, 29L, 30L, 31L, 32L, -1L}) {
+    for (long rnd = -1; rnd <= 32; rnd++) {
         cc.c.mod = cc.c.quo = rnd;
-        for (int mod = 0; mod < 2; mod++) {
-            for (NUMBER *a : nums) {
-                for (NUMBER *b : nums) {
-                    NUMBER *want = mod ? qmod(a, b, rnd) : qquo(a, b, rnd);
-                    VALUE x{}, y{};
-                    x.type = y.type = V_RATIONAL;
-                    x.v_num = qretain(a);
-                    y.v_num = qretain(b);
-                    VALUE r = run(mod ? OP_MOD : OP_QUO, {x, y});
-                    std::string what = std::string(mod ? "mod " : "quo ") + std::to_string(rnd) +
-                                       " " + velktest::qstr(a) + " " + velktest::qstr(b);
-                    NUMBER *got = r.v_num;
-                    EXPECT_TRUE(velktest::qvalid(got)) << what;
-                    EXPECT_EQ(qcmp(got, want), 0) << what << " gave " << velktest::qstr(got);
-                    EXPECT_EQ(got == a, want == a) << what;
-                    EXPECT_EQ(qisstatic(got), qisstatic(want)) << what;
-                    if (qisstatic(want)) {
-                        EXPECT_EQ(got, want) << what;
-                    }
-                    qrelease(want);
-                    qrelease(got);
-                }
+        for (NUMBER *a : nums) {
+            for (NUMBER *b : nums) {
+                std::string what = std::to_string(rnd) + " " + velktest::qstr(a) + " " +
+                                   velktest::qstr(b);
+                expectsame(OP_MOD, a, b, qmod(a, b, rnd), "mod " + what);
+                expectsame(OP_QUO, a, b, qquo(a, b, rnd), "quo " + what);
             }
         }
     }
@@ -160,11 +144,7 @@ TEST(OpValue, OneDigitShortcutsMatchTheRationalRoutines) {
     for (NUMBER *a : nums) {
         for (NUMBER *b : nums) {
             int want = qrel(a, b);
-            VALUE x{}, y{};
-            x.type = y.type = V_RATIONAL;
-            x.v_num = qretain(a);
-            y.v_num = qretain(b);
-            VALUE r = run(OP_CMP, {x, y});
+            VALUE r = runpair(OP_CMP, a, b);
             EXPECT_EQ(qreli(r.v_num, 0), want) << velktest::qstr(a) << " " << velktest::qstr(b);
             EXPECT_TRUE(qisstatic(r.v_num));
             freevalue(&r);
