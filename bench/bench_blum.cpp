@@ -5,10 +5,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 
+#include "gmpblum.h"
 #include "integer/zmath.h"
-#include "support/zgmp.h"
 
 using namespace velk;
 
@@ -30,54 +29,18 @@ uint32_t velk_road() {
     return check;
 }
 
-// The same stream with GMP: r = r^2 mod n per step (mpz_mul, mpz_tdiv_r), the low
-// k bits of each step appended most significant first, each draw made an mpz.
+// The same stream with GMP, each draw made an mpz.
 uint32_t gmp_road() {
-    const RANDOM &set = random_pregen[0];
-    mpz_t n, r, x;
-    mpz_inits(n, r, x, nullptr);
-    velktest::tompz(n, set.modulus);
-    velktest::tompz(r, set.residue);
-    const int k = set.bitsperstep;
-    const uint32_t mask = set.bitmask;
-    int nbits = 0;
-    uint32_t buf = 0;
-    uint32_t words[BITS / 32];
+    GmpBlum<BITS> blum(random_pregen[0]);
+    mpz_t x;
+    mpz_init(x);
     uint32_t check = 0;
     for (int i = 0; i < DRAWS; i++) {
-        memset(words, 0, sizeof words);
-        long pos = BITS;
-        auto put = [&](uint32_t v, int w) {
-            pos -= w;
-            long j = pos >> 5;
-            int off = (int)(pos & 31);
-            words[j] |= v << off;
-            if (off + w > 32)
-                words[j + 1] |= v >> (32 - off);
-        };
-        long need = BITS;
-        if (nbits > 0) {
-            put(buf, nbits);
-            need -= nbits;
-        }
-        uint32_t v = 0;
-        for (;;) {
-            mpz_mul(r, r, r);
-            mpz_tdiv_r(r, r, n);
-            v = (uint32_t)mpz_getlimbn(r, 0) & mask;
-            if (need <= k)
-                break;
-            put(v, k);
-            need -= k;
-        }
-        nbits = k - (int)need;
-        put(v >> nbits, (int)need);
-        buf = v & ((1U << nbits) - 1);
-        mpz_import(x, BITS / 32, -1, sizeof(uint32_t), 0, 0, words);
+        blum.draw(x);
         size_t len = (mpz_sizeinbase(x, 2) + 31) / 32;
         check ^= (uint32_t)mpz_getlimbn(x, 0) ^ (uint32_t)(len ? len : 1);
     }
-    mpz_clears(n, r, x, nullptr);
+    mpz_clear(x);
     return check;
 }
 

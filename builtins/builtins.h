@@ -4,6 +4,8 @@
 // handlers of every family, one file per family.
 #pragma once
 
+#include "engine/engine.h"
+#include "values/str.h"
 #include "values/value.h"
 
 #include <cstdint>
@@ -351,7 +353,23 @@ VALUE bi_velklevel(int, VALUE **);
 VALUE bi_velkpath(int, VALUE **);
 VALUE bi_version(int, VALUE **);
 
-// ---- error values (builtins/bi_error.cpp)
+// ---- error values (builtins/bi_error.cpp) and the message table (builtins/errtable.cpp)
+constexpr int E__COUNT = E__HIGHEST - E__BASE;   // rows of errortable after "No error"
+// The text of error number E__BASE + i is row i. ORDER ERROR: rows never move.
+extern const char *const errortable[E__COUNT + 1];
+// Error numbers the error-value builtins give.
+enum : int {
+    E_STRERROR1 = 10135,   // strerror: not an error value or a number
+    E_STRERROR2 = 10136,   // strerror: a number outside 0 to 32767
+    E_ERROR1 = 10185,      // error: not an error value, null or an integer
+    E_ERROR2 = 10186,      // error: a number outside 0 to 32767
+};
+// User-defined errors: numbers E_USERDEF up to nextusererror - 1, the text of
+// E_USERDEF + n being entry n of usererrortexts. nextusererror never passes E__MAXNUM.
+extern int16_t nextusererror;
+extern STRLIST usererrortexts;
+// The show statement's listing of user-defined errors, to standard output.
+void listerrorvalues(void);
 VALUE bi_errcount(int, VALUE **);
 VALUE bi_errmax(int, VALUE **);
 VALUE bi_errno(int, VALUE **);

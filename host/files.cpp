@@ -437,20 +437,13 @@ int ungetcid(long id, int ch) {
     return ungetc(ch, f->fp);
 }
 
-// Points the output channel at f's stream for one write, and back at whatever it
-// pointed to before (a file, standard output or a diversion).
-struct CHANNEL {
-    FILE *file;
-    int tostring;
-};
-
-static CHANNEL tofile(FILE *fp) {
+CHANNEL tofile(FILE *fp) {
     CHANNEL saved{outfile, outtostring};
     math_setoutfile(fp);
     return saved;
 }
 
-static void restorechannel(CHANNEL saved) {
+void restorechannel(CHANNEL saved) {
     outfile = saved.file;
     outtostring = saved.tostring;
 }

@@ -13,6 +13,7 @@
 namespace velk {
 
 struct STRING;
+struct VALUE;
 
 constexpr int MAXFILES = 20;
 
@@ -75,8 +76,48 @@ int getinode(long id, ZVALUE *inode);
 int isattyid(long id);
 int searchid(long id, const STRING *str, ZVALUE start, ZVALUE last, ZVALUE *res);
 int rsearchid(long id, const STRING *str, ZVALUE start, ZVALUE first, ZVALUE *res);
-int printfileid(long id, int flags);
 void showfiles(void);
+
+// The output channel pointed at a file's stream for one write, and back at whatever
+// it pointed to before (a file, standard output or a diversion).
+struct CHANNEL {
+    FILE *file;
+    int tostring;
+};
+CHANNEL tofile(FILE *fp);
+void restorechannel(CHANNEL saved);
+
+// ---- printing file values, formatted output (host/fileprint.cpp, host/fileformat.cpp)
+// printfileid: 0 the id is open, 1 not. flags as value printing's (2 the long form).
+int printfileid(long id, int flags);
+// Writes the values as the format asks, through the output channel pointed at the
+// file; the channel points where it did before afterwards. 0 done; 1 not open for
+// writing; 3 the switch to writing failed. Widths and precisions saturate at
+// INT32_MAX.
+int idfprintf(long id, const char *fmt, int count, VALUE **vals);
+
+// ---- scanning (host/filescan.cpp). The values are addresses (V_ADDRESS) of the
+// variables that receive the fields; the results count the assignments made.
+constexpr int E_SCANEXP = 10116;   // an exponent beyond MAXSCANEXP in magnitude
+constexpr long MAXSCANEXP = 1000000;
+// -1 the stream's end-of-file indicator is already set; -2 not open for reading;
+// -4 the switch to reading failed.
+int fscanfid(long id, const char *fmt, int count, VALUE **vals);
+// Scans len octets of text through a temporary file that no name reaches; -1 also
+// when no temporary file can be made.
+int scanfstring(const char *text, long len, const char *fmt, int count, VALUE **vals);
+// -1 when the stream's end-of-file indicator is set at the start.
+int fscanfile(FILE *fp, const char *fmt, int count, VALUE **vals);
+// Reads a character field: up to width characters (0: no limit) in the set of
+// setlen octets (negated for a negative setlen; without a set every character
+// counts). A NUL or the end of the file ends the field, and so does, pushed back, a
+// character outside the set. *out receives the field as a NUL-terminated heap text
+// (the caller frees it), or null when suppressed.
+void scanchars(FILE *fp, int suppress, long width, long setlen, const char *set, char **out);
+// A term: numbers joined by "*" and "/"; a number: sign, digits and points,
+// exponent, "i". *out receives a rational, a complex value or error value E_SCANEXP.
+void scanterm(FILE *fp, VALUE *out);
+void scannumber(FILE *fp, VALUE *out);
 
 // z as a stream position: true when 0 <= z <= 2^63 - 1.
 bool zfilepos(ZVALUE z, int64_t *pos);

@@ -199,7 +199,22 @@ void hist_free(void);
 void givehelp(const char *name);
 void page_helpfile(FILE *fp);
 
-// Start-up and shutdown
+// Start-up and shutdown. lib_started is set from start-up to shutdown; lib_inited
+// once the once-per-process part (init_library) has run.
+extern int lib_started;
+extern int lib_inited;
+void libvelk_call_me_first(void);
+void init_library(void);
+void reinit_library(void);          // a host calls it after every jump back to its buffers
 void libvelk_call_me_last(void);
+void cvmalloc_error(const char *msg);   // offered to hosts; nothing in the library calls it
+
+// Seams of start-up and reinit_library to later steps; both default to doing
+// nothing. The scanner points resetscanner_hook at its reset (or start-up calls
+// that directly once it exists). eval points evalreset_hook at a routine that puts
+// back what the outermost eval a fatal error interrupted had changed (its
+// stop-on-error setting), so that it does not outlive the jump.
+extern void (*resetscanner_hook)(void);
+extern void (*evalreset_hook)(void);
 
 } // namespace velk

@@ -1,0 +1,139 @@
+// Formatted output of script values to a file id: the conversions of the format
+// choose an output mode, digits, a width and, for blocks and octets, text or
+// character output.
+#include "host/files.h"
+#include "rational/qmath.h"
+#include "values/block.h"
+#include "values/value.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace velk {
+
+enum CHOICE { PLAIN, CHARACTER, TEXT };
+
+// Decimal digits at *fmt, saturating at INT32_MAX; none is 0.
+static long fmtnumber(const char **fmt) {
+    long n = 0;
+    for (; **fmt >= '0' && **fmt <= '9'; (*fmt)++) {
+        n = n * 10 + (**fmt - '0');
+        if (n > INT32_MAX)
+            n = INT32_MAX;
+    }
+    return n;
+}
+
+static void putoctets(const OCTET *p, long n) {
+    for (long i = 0; i < n; i++)
+        math_chr(p[i]);
+}
+
+// Text reads of block data end at the first NUL or at the data's end, whichever
+// comes first; an octet's text ends at its NUL, which strings hold after their text
+// and blocks in the guard octet after their storage.
+static void printone(VALUE *v, CHOICE choice) {
+    if (choice != PLAIN && (v->type == V_OCTET_BLOCK || v->type == V_NBLK)) {
+        const BLOCK *b = v->type == V_NBLK ? v->v_nblock->blk : v->v_block;
+        const OCTET *data = b->data;
+        long len = b->datalen;
+        if (data == nullptr || len <= 0)
+            return;
+        if (choice == CHARACTER) {
+            math_chr(data[0]);
+            return;
+        }
+        const void *nul = memchr(data, 0, size_t(len));
+        putoctets(data, nul ? long((const OCTET *)nul - data) : len);
+        return;
+    }
+    if (choice != PLAIN && v->type == V_OCTET) {
+        if (choice == CHARACTER)
+            math_chr(*v->v_octet);
+        else
+            math_str((const char *)v->v_octet);
+        return;
+    }
+    printvalue(v, 0);
+}
+
+int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
+    FILEIO *f = findid(id, 1);
+    if (f == nullptr)
+        return 1;
+    if (filewrite(f) != 0)
+        return 3;
+    CHANNEL saved = tofile(f->fp);
+    while (*fmt) {
+        char ch = *fmt++;
+        if (ch != '%') {
+            math_chr(ch);
+            continue;
+        }
+        bool left = *fmt == '-';
+        if (left)
+            fmt++;
+        long width = fmtnumber(&fmt);
+        long precision = -1;
+        if (*fmt == '.') {
+            fmt++;
+            precision = fmtnumber(&fmt);
+        }
+        if (*fmt == 'l')
+            fmt++;
+        ch = *fmt;
+        if (ch == '\0')
+            break;
+        fmt++;
+        int mode = 0;
+        CHOICE choice = PLAIN;
+        switch (ch) {
+        case 'b': mode = MODE_BINARY; break;
+        case 'c': choice = CHARACTER; break;
+        case 'd': break;
+        case 'e': mode = MODE_EXP; break;
+        case 'f': mode = MODE_REAL; break;
+        case 'g': mode = MODE_REAL_AUTO; break;
+        case 'n': mode = MODE_ENG; break;
+        case 'o': mode = MODE_OCTAL; break;
+        case 'r': mode = MODE_FRAC; break;
+        case 's': choice = TEXT; break;
+        case 'x': mode = MODE_HEX; break;
+        default:
+            math_chr(ch);
+            continue;
+        }
+        if (count <= 0) {
+            for (long i = 0; i < width; i++)
+                math_chr(' ');
+            continue;
+        }
+        VALUE *v = *vals++;
+        count--;
+        int oldmode = curconf()->mode;
+        long olddigits = curconf()->display;
+        if (precision >= 0)
+            math_setdigits(precision);
+        if (mode)
+            math_setmode(mode);
+        if (width > 0 && v->type != V_MATRIX && v->type != V_LIST) {
+            math_divert();
+            printone(v, choice);
+            char *text = math_undivert();
+            if (strchr(text, '\n') == nullptr)
+                math_pad(text, left ? -width : width);
+            else
+                math_str(text);
+            free(text);
+        } else {
+            printone(v, choice);
+        }
+        math_setmode(oldmode);
+        math_setdigits(olddigits);
+    }
+    restorechannel(saved);
+    return 0;
+}
+
+} // namespace velk
