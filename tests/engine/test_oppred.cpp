@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "builtins/builtins.h"
 #include "etest.h"
 #include "optest.h"
 #include "support/qgmp.h"
@@ -232,6 +233,23 @@ TEST(OpPred, ErrorValues) {
         EXPECT_EQ(errcount - before, c.type < 0 ? 1 : 0) << opcodetable[c.op].name;
         freevalue(&r);
     }
+}
+
+// The numbers the bit opcodes raise name these texts in the message table.
+TEST(OpPred, BitErrorNumbersNameTheirTexts) {
+    struct {
+        int e;
+        const char *text;
+    } rows[] = {
+        {10295, "Bad argument type for bit"},
+        {10296, "Index too large for bit"},
+        {10312, "Bad argument type for highbit"},
+        {10313, "Non-integer argument for highbit"},
+        {10314, "Bad argument type for lowbit"},
+        {10315, "Non-integer argument for lowbit"},
+    };
+    for (auto &r : rows)
+        EXPECT_STREQ(errortable[r.e - E__BASE], r.text) << r.e;
 }
 
 TEST(OpPred, BitOfNumbersAndStrings) {
