@@ -286,10 +286,6 @@ extern void (*seam_scanerror)(int skip, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
 extern void (*seam_scanwarning)(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 extern long scanerrorcount;   // the scanner's; startfunction clears it
-// Objects: the name of object type t, for the listings.
-extern const char *(*seam_objtypename)(long t);
-// Objects: the index of the object type of that name, or -1 (engine/opvaluepred.cpp).
-extern long (*seam_findobjtype)(const char *name);
 
 // ---- between the engine's own files
 extern uint64_t curcapacity;       // words curfunc has room for

@@ -74,6 +74,4 @@ void (*seam_scanerror)(int, const char *, ...) = noscanerror;
 void (*seam_scanwarning)(const char *, ...) = noscanwarning;
 long scanerrorcount = 0;
 
-const char *(*seam_objtypename)(long) = [](long) -> const char * { missing("objtypename"); };
-
 } // namespace velk

@@ -4,8 +4,8 @@
 // arithmetic, which hands back the very records and values the rational routines
 // would: the other cases go through the value layer.
 #include "engine/opvalue.h"
+#include "values/object.h"
 
-#include <cstring>
 #include <numeric>
 
 namespace velk {
@@ -400,12 +400,8 @@ void o_gt(FUNCDEF *) {
 void o_istype(FUNCDEF *) {
     VALUE *a = derefentry(stackptr - 1), *b = derefentry(stackptr);
     bool same = a->type == b->type;
-    if (same && a->type == V_OBJECT) {
-        OBJVIEW x, y;
-        seam_objview(a->v_obj, &x);
-        seam_objview(b->v_obj, &y);
-        same = strcmp(x.name, y.name) == 0;
-    }
+    if (same && a->type == V_OBJECT)
+        same = a->v_obj->actions == b->v_obj->actions;
     replacepair(truth(same));
 }
 

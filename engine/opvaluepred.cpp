@@ -5,6 +5,7 @@
 #include "builtins/builtins.h"
 #include "values/hash.h"
 #include "values/list.h"
+#include "values/object.h"
 #include "values/str.h"
 
 #include <cstring>
@@ -22,9 +23,6 @@ enum : int {
 };
 } // namespace
 
-long (*seam_findobjtype)(const char *) = [](const char *) -> long {
-    math_error("findobjtype is not available");
-};
 
 typedef void UNARYOP(VALUE *, VALUE *);
 
@@ -160,7 +158,7 @@ void o_not(FUNCDEF *) {
     if (v->type == V_RATIONAL) {
         replacetop(truth(qiszero(v->v_num)));
     } else if (v->type == V_OBJECT) {
-        VALUE r = seam_objcall(OBJ_NOT, v, nullptr, nullptr);
+        VALUE r = objcall(OBJ_NOT, v, nullptr, nullptr);
         replacetopvalue(&r);
     } else {
         replacetop(truth(!testvalue(v)));
@@ -183,7 +181,7 @@ void o_plus(FUNCDEF *) {
         stackptr--;
         replacetopvalue(&r);
     } else if (v->type == V_OBJECT) {
-        VALUE r = seam_objcall(OBJ_PLUS, v, nullptr, nullptr);
+        VALUE r = objcall(OBJ_PLUS, v, nullptr, nullptr);
         replacetopvalue(&r);
     }
 }
@@ -416,7 +414,7 @@ void o_isdefined(FUNCDEF *) {
 
 void o_isobjtype(FUNCDEF *) {
     const char *name = nameof("Non-string argument for isobjtype");
-    answer(name != nullptr && seam_findobjtype(name) >= 0);
+    answer(name != nullptr && findobjtype(name) >= 0);
 }
 
 } // namespace velk

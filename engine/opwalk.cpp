@@ -3,6 +3,7 @@
 // constants a function's code holds.
 #include "engine/engine.h"
 #include "values/str.h"
+#include "values/object.h"
 #include "builtins/builtins.h"
 
 #include <cstdio>
@@ -87,7 +88,7 @@ long printopcode(const int64_t *pc) {
         printf("\n");
         return 2;
     case OP_OBJCREATE:
-        printf(" %s\n", seam_objtypename(operand()));
+        printf(" %s\n", objtypename(operand()));
         return 2;
     default:
         printf("\n");

@@ -2,6 +2,7 @@
 // one assignment line per variable that holds a number or a string.
 #include "engine/engine.h"
 #include "values/str.h"
+#include "values/object.h"
 #include "host/host.h"
 
 #include <cstdio>
@@ -36,9 +37,7 @@ void printvaluetype(VALUE *vp) {
     case V_LIST: printf("list"); return;
     case V_ASSOC: printf("association"); return;
     case V_OBJECT: {
-        OBJVIEW view;
-        seam_objview(vp->v_obj, &view);
-        printf("%s ", view.name);
+        printf("%s ", objtypename(vp->v_obj->actions->index));
         printf("object");
         return;
     }

@@ -4,6 +4,7 @@
 #include "values/assoc.h"
 #include "values/block.h"
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "host/files.h"
 
@@ -302,11 +303,10 @@ HASH *hash_anyvalue(int type, VALUE *v, HASH *state) {
     case V_OBJECT: {
         startkind(state, V_OBJECT);
         nest_enter();
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        hash_cstr(type, ov.name, state);
+        OBJECT *o = v->v_obj;
+        hash_cstr(type, objtypename(o->actions->index), state);
         state->chkpt(state);
-        hashelems(type, ov.table, ov.count, state);
+        hashelems(type, o->table, o->actions->count, state);
         nest_leave();
         break;
     }

@@ -5,6 +5,7 @@
 #include "values/block.h"
 #include "values/hash.h"
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 
 namespace velk {
@@ -133,12 +134,10 @@ static uint32_t listhash(LIST *l, uint32_t h) {
 }
 
 static uint32_t objecthash(OBJECT *o, uint32_t h) {
-    OBJVIEW ov;
-    seam_objview(o, &ov);
-    h = fold(h, (uint32_t)ov.index);
+    h = fold(h, (uint32_t)o->actions->index);
     nest_enter();
-    for (long i = ov.count - 1; i >= 0; i--)
-        h = hashvalue(&ov.table[i], h);
+    for (long i = o->actions->count - 1; i >= 0; i--)
+        h = hashvalue(&o->table[i], h);
     nest_leave();
     return h;
 }

@@ -4,6 +4,7 @@
 #include "values/assoc.h"
 #include "values/block.h"
 #include "values/hash.h"
+#include "values/object.h"
 #include "values/str.h"
 
 namespace velk {
@@ -118,7 +119,7 @@ void copyvalue(VALUE *src, VALUE *dst) {
         break;
     case V_OBJECT:
         nest_enter();
-        v.v_obj = seam_objcopy(src->v_obj);
+        v.v_obj = objcopy(src->v_obj);
         nest_leave();
         break;
     case V_RAND_STATE:
@@ -206,10 +207,9 @@ void protectvalue(VALUE *v, int sts, int depth) {
     }
     case V_OBJECT: {
         nest_enter();
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        for (long i = 0; i < ov.count; i++)
-            protectvalue(&ov.table[i], sts, depth - 1);
+        OBJECT *op = v->v_obj;
+        for (long i = 0; i < op->actions->count; i++)
+            protectvalue(&op->table[i], sts, depth - 1);
         nest_leave();
         return;
     }

@@ -14,8 +14,8 @@ namespace velk {
 
 struct STRING;
 // Records of the aggregates and states, each defined in its own header (values/
-// list.h, values/matrix.h, values/assoc.h, values/block.h, values/hash.h); those
-// of later steps are reached only through the seams below.
+// list.h, values/matrix.h, values/assoc.h, values/block.h, values/hash.h,
+// values/object.h).
 struct MATRIX;
 struct LIST;
 struct ASSOC;
@@ -127,7 +127,7 @@ enum : int {
     E_BACKSLASH = 10331, E_SETMINUS = 10332, E_POWER_BIG = 10342, E_ROOT_BIG = 10343,
 };
 
-// Object routine numbers (the object step's routine table follows this order).
+// Object routine numbers. ORDER OBJ: objfuncs (values/object.h) follows them.
 enum : int {
     OBJ_PRINT = 0, OBJ_ONE, OBJ_TEST, OBJ_ADD, OBJ_SUB, OBJ_NEG, OBJ_MUL, OBJ_DIV,
     OBJ_INV, OBJ_ABS, OBJ_NORM, OBJ_CONJ, OBJ_POW, OBJ_SGN, OBJ_CMP, OBJ_REL, OBJ_QUO,
@@ -236,34 +236,16 @@ void nest_reset(void);
 // that a release asked for meanwhile waits for the walk to end. Entries form one
 // stack, ended in reverse order by keep_end; entries that a fatal error left open
 // are ended by nest_reset, which the host calls after every jump back (kept results
-// are released, holds let go). type is V_LIST or V_MATRIX.
+// are released, holds let go). type is V_LIST, V_MATRIX or V_OBJECT.
 void keep_result(int16_t type, void *agg);
 void keep_hold(int16_t type, void *agg);
+// An object's release asks this first: true when a walk holds the object, whose
+// last hold then releases it; false when the release goes ahead.
+bool keep_deferfree(int16_t type, void *agg);
 void keep_end(void);
 // A scratch array of at least n pointers for one walk, ended with keep_end; null,
 // with no entry opened, when there is no memory for it.
 void **keep_scratch(long n);
 void keep_reset(void);
-
-// ---- seams: routines of later steps (values/valueseam.cpp)
-// Each defaults to the fatal error "<routine> is not available"; the step that
-// builds the routine points its seam at it (or replaces the calls by direct ones),
-// and tests may point a seam at a stand-in.
-
-
-// Objects.
-struct OBJVIEW {
-    const char *name;     // the type's name
-    long index;           // the type's index in the object type table
-    long count;           // elements of the type
-    VALUE *table;         // the count element values
-    long recsize;         // fixed octets of an object besides its elements
-};
-extern void (*seam_objview)(OBJECT *o, OBJVIEW *view);
-extern void (*seam_objfree)(OBJECT *o);
-extern OBJECT *(*seam_objcopy)(OBJECT *o);
-// Performs object routine action (OBJ_*) with the operands, unused ones null.
-extern VALUE (*seam_objcall)(int action, VALUE *v1, VALUE *v2, VALUE *v3);
-
 
 } // namespace velk

@@ -80,7 +80,7 @@ static void bitvalue(const BITROWS &b, VALUE *v1, VALUE *v2, VALUE *vres) {
         return;
     }
     if (v1->type == V_OBJECT || v2->type == V_OBJECT) {
-        *vres = seam_objcall(b.action, v1, v2, nullptr);
+        *vres = objcall(b.action, v1, v2, nullptr);
         return;
     }
     if (v1->type == V_RATIONAL && v2->type == V_RATIONAL) {
@@ -125,7 +125,7 @@ void setminusvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
 
 void hashopvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
     if (v1->type == V_OBJECT || v2->type == V_OBJECT) {
-        *vres = seam_objcall(OBJ_HASHOP, v1, v2, nullptr);
+        *vres = objcall(OBJ_HASHOP, v1, v2, nullptr);
         return;
     }
     if (v1->type == V_RATIONAL && v2->type == V_RATIONAL) {
@@ -146,7 +146,7 @@ void compvalue(VALUE *v, VALUE *vres) {
         setstring(vres, stringcomp(v->v_str), E_STRCOMP);
         return;
     case V_OBJECT:
-        *vres = seam_objcall(OBJ_COMP, v, nullptr, nullptr);
+        *vres = objcall(OBJ_COMP, v, nullptr, nullptr);
         return;
     case V_OCTET:
         setchar(vres, (OCTET)~*v->v_octet);
@@ -164,7 +164,7 @@ void contentvalue(VALUE *v, VALUE *vres) {
         setnumber(vres, itoq(stringcontent(v->v_str)));
         return;
     case V_OBJECT:
-        *vres = seam_objcall(OBJ_CONTENT, v, nullptr, nullptr);
+        *vres = objcall(OBJ_CONTENT, v, nullptr, nullptr);
         return;
     case V_OCTET:
         setnumber(vres, itoq(popcnt_table[*v->v_octet]));
@@ -175,7 +175,7 @@ void contentvalue(VALUE *v, VALUE *vres) {
 
 void backslashvalue(VALUE *v, VALUE *vres) {
     if (v->type == V_OBJECT)
-        *vres = seam_objcall(OBJ_BACKSLASH, v, nullptr, nullptr);
+        *vres = objcall(OBJ_BACKSLASH, v, nullptr, nullptr);
     else
         seterror(vres, E_BACKSLASH);
 }

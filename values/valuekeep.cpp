@@ -13,13 +13,17 @@ enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH };
 
 struct KEEP {
     int kind;
-    int16_t type;       // V_LIST or V_MATRIX; unused for scratch
+    int16_t type;       // V_LIST, V_MATRIX or V_OBJECT; unused for scratch
+    bool doomed;        // an object's hold: its release came meanwhile
     void *agg;          // the aggregate, or the scratch array
 };
 
 static KEEP *keeps;
 static long keepcount;
 static long keepmax;
+// Objects carry no hold count of their own: their holds are found on the stack,
+// which only releases made while one is open need to search.
+static long objectholds;
 
 // One scratch array serves every sort in turn; a sort that starts while it is in
 // use (script code sorting inside "precedes") gets an array of its own.
@@ -35,12 +39,36 @@ static bool doomedof(int16_t type, void *agg) {
     return type == V_LIST ? ((LIST *)agg)->doomed : ((MATRIX *)agg)->doomed;
 }
 
+// The hold of agg nearest the top of the stack, or null.
+static KEEP *objecthold(void *agg) {
+    for (long i = keepcount - 1; i >= 0; i--)
+        if (keeps[i].kind == KEEP_HOLD && keeps[i].agg == agg)
+            return &keeps[i];
+    return nullptr;
+}
+
+// The last hold of an object whose release came meanwhile releases it; an earlier
+// hold still open takes the release over.
+static void endobjecthold(const KEEP &k) {
+    objectholds--;
+    if (!k.doomed)
+        return;
+    if (KEEP *other = objecthold(k.agg))
+        other->doomed = true;
+    else
+        nest_free(V_OBJECT, k.agg);
+}
+
 static void endentry(const KEEP &k) {
     switch (k.kind) {
     case KEEP_RESULT:
         nest_free(k.type, k.agg);
         return;
     case KEEP_HOLD:
+        if (k.type == V_OBJECT) {
+            endobjecthold(k);
+            return;
+        }
         // The last hold frees a record whose release came meanwhile, and a list's
         // elements removed meanwhile.
         if (--*holdsof(k.type, k.agg) == 0) {
@@ -76,7 +104,7 @@ static void push(int kind, int16_t type, void *agg) {
         keeps = p;
         keepmax = n;
     }
-    keeps[keepcount++] = KEEP{kind, type, agg};
+    keeps[keepcount++] = KEEP{kind, type, false, agg};
 }
 
 void keep_result(int16_t type, void *agg) {
@@ -85,7 +113,20 @@ void keep_result(int16_t type, void *agg) {
 
 void keep_hold(int16_t type, void *agg) {
     push(KEEP_HOLD, type, agg);
-    ++*holdsof(type, agg);
+    if (type == V_OBJECT)
+        objectholds++;
+    else
+        ++*holdsof(type, agg);
+}
+
+bool keep_deferfree(int16_t type, void *agg) {
+    if (type != V_OBJECT || objectholds == 0)
+        return false;
+    KEEP *k = objecthold(agg);
+    if (k == nullptr)
+        return false;
+    k->doomed = true;
+    return true;
 }
 
 // A completed result is handed to the caller: its entry goes without a release.

@@ -4,6 +4,7 @@
 // without recursing.
 #include "values/matrix.h"
 #include "values/assoc.h"
+#include "values/object.h"
 
 #include <pthread.h>
 #include <cstdlib>
@@ -63,7 +64,7 @@ static void release(int16_t type, void *agg) {
         assocfree((ASSOC *)agg);
         return;
     case V_OBJECT:
-        seam_objfree((OBJECT *)agg);
+        objfree((OBJECT *)agg);
         return;
     }
 }

@@ -69,7 +69,7 @@ static void setlist(VALUE *r, LIST *l) {
 }
 
 static void objop(VALUE *r, int action, VALUE *v1, VALUE *v2 = nullptr, VALUE *v3 = nullptr) {
-    *r = seam_objcall(action, v1, v2, v3);
+    *r = objcall(action, v1, v2, v3);
 }
 
 static bool isobject(const VALUE *v1, const VALUE *v2) {
@@ -824,7 +824,7 @@ void shiftvalue(VALUE *v1, VALUE *v2, int rightshift, VALUE *vres) {
         neg.subtype = 0;
         neg.v_num = qneg(v2->v_num);
         objop(vres, OBJ_SHIFT, v1, &neg);
-        qrelease(neg.v_num);
+        freevalue(&neg);   // the routine may have assigned to its argument
         return;
     }
     long n;

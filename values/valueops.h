@@ -4,6 +4,7 @@
 
 #include "values/value.h"
 #include "values/str.h"
+#include "values/object.h"
 #include "engine/engine.h"
 
 namespace velk {

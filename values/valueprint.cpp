@@ -4,6 +4,7 @@
 #include "values/assoc.h"
 #include "values/block.h"
 #include "values/hash.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "engine/engine.h"
 #include "host/files.h"
@@ -83,7 +84,7 @@ void printvalue(VALUE *v, int flags) {
         return;
     case V_OBJECT: {
         nest_enter();
-        VALUE r = seam_objcall(OBJ_PRINT, v, nullptr, nullptr);
+        VALUE r = objcall(OBJ_PRINT, v, nullptr, nullptr);
         nest_leave();
         freevalue(&r);
         return;
@@ -223,12 +224,11 @@ void printestr(VALUE *v) {
     }
     case V_OBJECT: {
         nest_enter();
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        math_fmt("obj %s", ov.name);
-        if (ov.count >= 1) {
+        OBJECT *op = v->v_obj;
+        math_fmt("obj %s", objtypename(op->actions->index));
+        if (op->actions->count >= 1) {
             math_str("={");
-            estrvalues(ov.table, ov.count);
+            estrvalues(op->table, op->actions->count);
             math_chr('}');
         }
         nest_leave();

@@ -4,6 +4,7 @@
 #include "values/assoc.h"
 #include "values/block.h"
 #include "values/hash.h"
+#include "values/object.h"
 #include "values/str.h"
 
 #include <cstring>
@@ -20,11 +21,8 @@ long elm_count(VALUE *v) {
         return v->v_list->count;
     case V_ASSOC:
         return v->v_assoc->count;
-    case V_OBJECT: {
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        return ov.count;
-    }
+    case V_OBJECT:
+        return v->v_obj->actions->count;
     case V_OCTET_BLOCK:
         return v->v_block->datalen;
     case V_NBLK:
@@ -96,10 +94,9 @@ static long aggregatesize(VALUE *v, long (*size)(VALUE *), bool records) {
         break;
     }
     case V_OBJECT: {
-        OBJVIEW ov;
-        seam_objview(v->v_obj, &ov);
-        sum = sumof(ov.table, ov.count, size);
-        sum += records ? ov.recsize + ov.count * (long)sizeof(int32_t) : 0;
+        long count = v->v_obj->actions->count;
+        sum = sumof(v->v_obj->table, count, size);
+        sum += records ? (long)sizeof(OBJECT) + count * (long)sizeof(int32_t) : 0;
         break;
     }
     }

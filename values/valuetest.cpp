@@ -4,6 +4,7 @@
 #include "values/assoc.h"
 #include "values/block.h"
 #include "values/hash.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "host/files.h"
 #include "engine/engine.h"
@@ -20,7 +21,7 @@ static bool anyoctet(const OCTET *data, long len) {
 // The integer an object routine of integer result hands back.
 static long objint(int action, VALUE *v1, VALUE *v2) {
     nest_enter();
-    VALUE r = seam_objcall(action, v1, v2, nullptr);
+    VALUE r = objcall(action, v1, v2, nullptr);
     nest_leave();
     if (r.type == V_INT)
         return r.v_int;
@@ -179,7 +180,7 @@ void relvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
     vres->subtype = 0;
     int16_t t1 = v1->type, t2 = v2->type;
     if (t1 == V_OBJECT || t2 == V_OBJECT) {
-        *vres = seam_objcall(OBJ_REL, v1, v2, nullptr);
+        *vres = objcall(OBJ_REL, v1, v2, nullptr);
         return;
     }
     // Real and imaginary sign; the octet stands in as a rational of its value.
@@ -310,7 +311,7 @@ void sgnvalue(VALUE *v, VALUE *vres) {
         return;
     }
     case V_OBJECT:
-        *vres = seam_objcall(OBJ_SGN, v, nullptr, nullptr);
+        *vres = objcall(OBJ_SGN, v, nullptr, nullptr);
         return;
     case V_OCTET:
         *vres = signtovalue(*v->v_octet != 0);

@@ -8,6 +8,7 @@
 #include "etest.h"
 #include "optest.h"
 #include "support/qgmp.h"
+#include "values/object.h"
 #include "values/str.h"
 
 using namespace velk;
@@ -288,38 +289,31 @@ TEST(NestedList, AMillionLevelsDeep) {
 }
 
 // ---- script code that changes the lists being summed: an object whose "add"
-// routine works on the list held by a variable.
+// routine works on the list held by a variable and answers 100.
 
-VALUE scriptvar;                 // the variable holding the list being summed
-void (*scriptaction)(void);      // what the routine does to it
-long addcalls;
+// The opcode on which the stand-ins run the test's hook.
+constexpr int64_t HOOKOP = OP_PRINTEOL;
 
-VALUE objadd(int action, VALUE *x, VALUE *y, VALUE *) {
-    EXPECT_EQ(action, OBJ_ADD);
-    addcalls++;
-    scriptaction();
-    // The routine's answer: the other operand plus 100.
-    VALUE *other = x->type == V_OBJECT ? y : x;
-    VALUE hundred = etest::vnum("100"), r;
-    addvalue(other, &hundred, &r);
-    freevalue(&hundred);
-    return r;
-}
+VALUE scriptvar;   // the variable holding the list being summed
+long objtype;
 
 VALUE object() {
-    static char dummy[8];
     VALUE v{};
     v.type = V_OBJECT;
-    v.v_obj = (OBJECT *)dummy;
+    v.v_obj = objalloc(objtype);
     return v;
 }
 
 TEST(NestedList, ScriptCodeMayChangeOrReleaseTheLists) {
     Fresh f;
-    auto savedcall = seam_objcall;
-    auto savedfree = seam_objfree;
-    seam_objcall = objadd;
-    seam_objfree = [](OBJECT *) {};
+    etest::StandIns s;
+    initconstants();
+    long element = addelement("e");
+    defineobject("pt", &element, 1);
+    objtype = findobjtype("pt");
+    long hundred = addnumber("100");
+    etest::definefunc("pt_add", {HOOKOP, OP_NUMBER, hundred, OP_RETURN}, 2);
+    long addcalls = 0;
     struct {
         const char *name;
         std::vector<VALUE> (*make)();
@@ -341,7 +335,7 @@ TEST(NestedList, ScriptCodeMayChangeOrReleaseTheLists) {
              freevalue(e);
              *e = etest::vnum("7");
          },
-         "108"},
+         "107"},
         // The routine releases the nested list the walk is inside: it stays until
         // the walk leaves it.
         {"release current",
@@ -352,7 +346,7 @@ TEST(NestedList, ScriptCodeMayChangeOrReleaseTheLists) {
              freevalue(e);
              *e = etest::vnum("0");
          },
-         "108"},
+         "107"},
         // The routine releases the whole list.
         {"release all",
          [] { return std::vector<VALUE>{etest::vnum("1"), vlist({object(), etest::vnum("2")}),
@@ -361,21 +355,22 @@ TEST(NestedList, ScriptCodeMayChangeOrReleaseTheLists) {
              freevalue(&scriptvar);
              scriptvar = etest::vnum("0");
          },
-         "106"},
+         "105"},
     };
     Live before = live();
     for (auto &c : cases) {
         scriptvar = vlist(c.make());
-        scriptaction = c.action;
         addcalls = 0;
+        s.hook = [&] {
+            addcalls++;
+            c.action();
+        };
         VALUE r = run(OP_PLUS, {addr(&scriptvar)});
         EXPECT_EQ(textof(r), c.sum) << c.name;
         EXPECT_EQ(addcalls, 1) << c.name;
         freevalue(&scriptvar);
     }
     EXPECT_EQ(live(), before);
-    seam_objcall = savedcall;
-    seam_objfree = savedfree;
 }
 
 // errmax passed in the middle of a sum: after the reset nothing is left allocated

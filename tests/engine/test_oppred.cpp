@@ -11,6 +11,7 @@
 #include "support/qgmp.h"
 #include "values/hash.h"
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 
 using namespace velk;
@@ -338,16 +339,12 @@ TEST(OpPred, Links) {
     freevalue(&c);
 }
 
-long findobjtypestandin(const char *name) {
-    return strcmp(name, "point") == 0 ? 0 : -1;
-}
-
 TEST(OpPred, IsDefinedAndIsObjType) {
     Fresh f;
     etest::StandIns s;
     etest::definefunc("f20", {});
-    auto savedfind = seam_findobjtype;
-    seam_findobjtype = findobjtypestandin;
+    long element = addelement("x");
+    defineobject("point", &element, 1);
     struct {
         int op;
         VALUE v;
@@ -365,7 +362,6 @@ TEST(OpPred, IsDefinedAndIsObjType) {
     // A name with a NUL inside names nothing, though its text up to the NUL would.
     EXPECT_EQ(textof(run(OP_ISDEFINED, {vbytes(std::string("abs\0x", 5))})), "0");
     EXPECT_EQ(textof(run(OP_ISOBJTYPE, {vbytes(std::string("point\0", 6))})), "0");
-    seam_findobjtype = savedfind;
     etest::stdoutof([] { undefinefunc("f20"); });
 }
 

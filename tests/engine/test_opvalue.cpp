@@ -11,6 +11,7 @@
 #include "optest.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "values/object.h"
 
 using namespace velk;
 using namespace optest;
@@ -333,6 +334,26 @@ TEST(OpValue, ComparisonResults) {
         EXPECT_EQ(etest::text(&r), c.result) << opcodetable[c.op].name;
         freevalue(&r);
     }
+}
+
+// Objects are of one type when they are of the same object type.
+TEST(OpValue, IsTypeOfObjects) {
+    Fresh f;
+    long e = addelement("x");
+    defineobject("a", &e, 1);
+    defineobject("b", &e, 1);
+    auto obj = [](const char *type) {
+        VALUE v{};
+        v.type = V_OBJECT;
+        v.v_obj = objalloc(findobjtype(type));
+        return v;
+    };
+    EXPECT_EQ(textof(run(OP_ISTYPE, {obj("a"), obj("a")})), "1");
+    EXPECT_EQ(textof(run(OP_ISTYPE, {obj("a"), obj("b")})), "0");
+    VALUE x = obj("b");
+    EXPECT_EQ(textof(run(OP_ISTYPE, {addr(&x), obj("b")})), "1");
+    EXPECT_EQ(textof(run(OP_ISTYPE, {obj("b"), etest::vnum("1")})), "0");
+    freevalue(&x);
 }
 
 // abs(x, eps): a non-negative rational the entry holds stays as it is; one taken

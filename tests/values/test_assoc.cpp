@@ -338,23 +338,15 @@ TEST(AssocWalk, AcceptThatFreesTheAssociationMidSearch) {
     freevalue(&x);
 }
 
-// An object index: its hash and cmp come through the object seam. The cmp adds
-// elements (the table grows) or frees the association.
+// An object index: its cmp routine adds elements (the table grows) or frees the
+// association.
 ASSOC *objassoc;
 VALUE *objholder;
 int objmode;
-VALUE objelems[1];
 
 TEST(AssocWalk, ObjectCmpThatChangesTheAssociationDuringLookup) {
-    auto savedview = seam_objview;
-    auto savedcall = seam_objcall;
-    auto savedcopy = seam_objcopy;
-    auto savedfree = seam_objfree;
-    seam_objview = [](OBJECT *, OBJVIEW *v) { *v = OBJVIEW{"obj", 1, 1, objelems, 0}; };
-    seam_objcopy = [](OBJECT *o) { return o; };
-    seam_objfree = [](OBJECT *) {};
-    seam_objcall = [](int action, VALUE *, VALUE *, VALUE *) -> VALUE {
-        EXPECT_EQ(action, OBJ_CMP);
+    StandIns s;
+    s.functions["obj_cmp"] = [](VALUE **, int) -> VALUE {
         if (objmode == 1) {
             for (long i = 0; i < 900; i++) {
                 VALUE k = vnum(std::to_string(5000 + i).c_str());
@@ -365,13 +357,12 @@ TEST(AssocWalk, ObjectCmpThatChangesTheAssociationDuringLookup) {
         } else if (objmode == 2) {
             freevalue(objholder);
         }
-        return vint(1);   // different
+        return vnum("1");   // different
     };
-    objelems[0] = vnum("1");
     VALUE holder = vassoc({});
     objassoc = holder.v_assoc;
     objholder = &holder;
-    VALUE o1 = vtyped(V_OBJECT, nullptr);
+    VALUE o1 = vobj(tobjtype("obj", {"x"}), {vnum("1")});
     associndex(objassoc, 1, 1, &o1);   // no candidate yet: no cmp
     EXPECT_EQ(objassoc->count, 1);
     objmode = 1;
@@ -391,11 +382,7 @@ TEST(AssocWalk, ObjectCmpThatChangesTheAssociationDuringLookup) {
     EXPECT_EQ(r->type, V_NULL);
     EXPECT_EQ(holder.type, V_NULL);
     objmode = 0;
-    seam_objview = savedview;
-    seam_objcall = savedcall;
-    seam_objcopy = savedcopy;
-    seam_objfree = savedfree;
-    freevalue(&objelems[0]);
+    freevalue(&o1);
 }
 
 // Comparing two associations whose values are objects: the cmp frees the first
@@ -403,18 +390,13 @@ TEST(AssocWalk, ObjectCmpThatChangesTheAssociationDuringLookup) {
 VALUE *cmpholder;
 
 TEST(AssocWalk, ObjectCmpThatFreesAnAssociationDuringComparison) {
-    auto savedview = seam_objview;
-    auto savedcall = seam_objcall;
-    auto savedcopy = seam_objcopy;
-    auto savedfree = seam_objfree;
-    seam_objview = [](OBJECT *, OBJVIEW *v) { *v = OBJVIEW{"obj", 1, 0, nullptr, 0}; };
-    seam_objcopy = [](OBJECT *o) { return o; };
-    seam_objfree = [](OBJECT *) {};
-    seam_objcall = [](int, VALUE *, VALUE *, VALUE *) -> VALUE {
+    StandIns s;
+    s.functions["obj_cmp"] = [](VALUE **, int) -> VALUE {
         freevalue(cmpholder);
-        return vint(0);   // equal
+        return vnum("0");   // equal
     };
-    VALUE a = vassoc({{{vnum("1")}, vtyped(V_OBJECT, nullptr)}, {{vnum("2")}, vtyped(V_OBJECT, nullptr)}});
+    long t = tobjtype("obj", {});
+    VALUE a = vassoc({{{vnum("1")}, vobj(t, {})}, {{vnum("2")}, vobj(t, {})}});
     VALUE b = vnull();
     copyvalue(&a, &b);
     cmpholder = &a;
@@ -422,10 +404,6 @@ TEST(AssocWalk, ObjectCmpThatFreesAnAssociationDuringComparison) {
     EXPECT_EQ(a.type, V_NULL);
     EXPECT_EQ(b.v_assoc->walkers, 0);
     freevalue(&b);
-    seam_objview = savedview;
-    seam_objcall = savedcall;
-    seam_objcopy = savedcopy;
-    seam_objfree = savedfree;
 }
 
 // A fatal error while an index prints in fraction mode: the reset after the jump

@@ -62,21 +62,17 @@ TEST(HashValue, LargeAggregatesAreSampled) {
         freevalue(v);
 }
 
-OBJVIEW objview;
-
 TEST(HashValue, ObjectsFoldTheirTypeIndexAndElementsLastFirst) {
-    VALUE elems[2] = {vnum("3"), vstr("x")};
-    objview = OBJVIEW{"point", 5, 2, elems, 0};
-    auto saved = seam_objview;
-    seam_objview = [](OBJECT *, OBJVIEW *v) { *v = objview; };
-    VALUE o = vtyped(V_OBJECT, nullptr);
+    for (const char *t : {"t0", "t1", "t2", "t3", "t4"})
+        tobjtype(t, {"a"});
+    VALUE o = vobj(tobjtype("point", {"x", "y"}), {vnum("3"), vstr("x")});
+    ASSERT_EQ(o.v_obj->actions->index, 5);
+    VALUE *elems = o.v_obj->table;
     uint32_t h = FNV_BASIS * FNV_PRIME ^ 5;
     h = hashvalue(&elems[1], h);
     h = hashvalue(&elems[0], h);
     EXPECT_EQ(hashvalue(&o, FNV_BASIS), h);
-    seam_objview = saved;
-    freevalue(&elems[0]);
-    freevalue(&elems[1]);
+    freevalue(&o);
 }
 
 TEST(HashValue, FreedNamedBlocksAndMissingBlocksLeaveTheHash) {

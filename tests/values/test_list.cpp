@@ -330,33 +330,24 @@ TEST(List, PrintingSurvivesAHookThatReleasesTheList) {
 // comparevalue of objects runs their "cmp" routine, which may release a list.
 TEST(List, CompareSurvivesAnObjectRoutineThatReleasesTheList) {
     StandIns s;
-    VALUE (*saved)(int, VALUE *, VALUE *, VALUE *) = seam_objcall;
-    seam_objcall = [](int, VALUE *, VALUE *, VALUE *) {
+    s.functions["lo_cmp"] = [](VALUE **, int) {
         if (target.type == V_LIST) {
             freevalue(&target);
             target = vnull();
         }
-        VALUE r = vnull();
-        r.type = V_INT;
-        r.v_int = 0;
-        return r;
+        return vnum("0");
     };
-    static int dummy;
-    target = vlist({vtyped(V_OBJECT, &dummy), num(2)});
-    VALUE other = vlist({vtyped(V_OBJECT, &dummy), num(2)});
-    // the objects go before the lists are released: objfree is not available
-    LISTELEM *o1 = target.v_list->first, *o2 = other.v_list->first;
+    long t = tobjtype("lo", {"x"});
+    target = vlist({vobj(t, {}), num(2)});
+    VALUE other = vlist({vobj(t, {}), num(2)});
     LIST *l = target.v_list;
-    l->holds++;   // keep the record for the clean-up below
+    l->holds++;   // keep the record to look at after the walk
     EXPECT_EQ(listcmp(l, other.v_list), 0);
     EXPECT_EQ(target.type, V_NULL);
     EXPECT_TRUE(l->doomed);
-    o1->value = vnull();
-    o2->value = vnull();
     l->holds--;
     listfree(l);
     freevalue(&other);
-    seam_objcall = saved;
 }
 
 TEST(List, PrintedForms) {

@@ -208,14 +208,6 @@ TEST(ValueLife, FailedDeepCopyLeavesTheDestinationNull) {
     nest_reset();   // the part-made copies
 }
 
-TEST(ValueLife, SeamsNameTheMissingRoutine) {
-    VALUE o = vtyped(V_OBJECT, &target);
-    EXPECT_EQ(fatal([&] { VALUE w = o; freevalue(&w); }), "objfree is not available");
-    nest_reset();
-    EXPECT_EQ(fatal([&] { VALUE w = vnull(); copyvalue(&o, &w); }), "objcopy is not available");
-    EXPECT_EQ(fatal([&] { testvalue(&o); }), "objcall is not available");
-}
-
 TEST(ValueLife, ProtectSetsAndClearsBits) {
     struct Case {
         uint16_t before;

@@ -255,23 +255,19 @@ TEST(ValueRel, ScriptFunctionsDecideMatchAndOrder) {
 }
 
 TEST(ValueRel, ObjectsUseTheirRoutines) {
-    static std::vector<int> actions;
-    seam_objcall = [](int action, VALUE *, VALUE *, VALUE *) {
-        actions.push_back(action);
-        VALUE r = vnull();
-        if (action == OBJ_REL)
-            return vnum("1");
-        r.type = V_INT;
-        r.v_int = action == OBJ_CMP ? 5 : 0;
-        return r;
-    };
-    VALUE o = vtyped(V_OBJECT, nullptr), n = vnum("2");
+    StandIns s;
+    static std::vector<std::string> calls;
+    s.functions["vt_cmp"] = [](VALUE **, int) { calls.push_back("cmp"); return vnum("5"); };
+    s.functions["vt_test"] = [](VALUE **, int) { calls.push_back("test"); return vnum("0"); };
+    s.functions["vt_rel"] = [](VALUE **, int) { calls.push_back("rel"); return vnum("1"); };
+    VALUE o = vobj(tobjtype("vt", {"x"}), {}), n = vnum("2");
     EXPECT_EQ(comparevalue(&o, &o), 1);   // the routine comes before the same-value rule
     EXPECT_EQ(comparevalue(&n, &o), 1);
     EXPECT_EQ(testvalue(&o), 0);
     EXPECT_EQ(rel(&n, &o), "1");
-    EXPECT_EQ(actions, (std::vector<int>{OBJ_CMP, OBJ_CMP, OBJ_TEST, OBJ_REL}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"cmp", "cmp", "test", "rel"}));
     freevalue(&n);
+    freevalue(&o);
 }
 
 TEST(ValueSign, ByType) {

@@ -1,6 +1,8 @@
 // The value tests' helpers and stand-ins.
 #include "values/vtest.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -197,6 +199,25 @@ VALUE vmat(std::initializer_list<std::pair<long, long>> bounds, std::vector<VALU
     VALUE v = vnull();
     v.type = V_MATRIX;
     v.v_mat = tmat(bounds, std::move(elems));
+    return v;
+}
+
+long tobjtype(const char *name, std::vector<const char *> elements) {
+    std::vector<long> indices;
+    for (const char *e : elements)
+        indices.push_back(addelement(e));
+    EXPECT_EQ(defineobject(name, indices.data(), (long)indices.size()), 0);
+    return findobjtype(name);
+}
+
+VALUE vobj(long t, std::vector<VALUE> elems) {
+    VALUE v = vnull();
+    v.v_obj = objalloc(t);
+    v.type = V_OBJECT;
+    for (size_t i = 0; i < elems.size(); i++) {
+        freevalue(&v.v_obj->table[i]);
+        v.v_obj->table[i] = elems[i];
+    }
     return v;
 }
 

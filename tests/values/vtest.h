@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "values/matrix.h"
+#include "values/object.h"
 #include "values/str.h"
 #include "engine/engine.h"
 
@@ -51,6 +52,12 @@ VALUE *tlistelem(velk::LIST *l, long i);
 // order; missing elements stay null.
 velk::MATRIX *tmat(std::initializer_list<std::pair<long, long>> bounds, std::vector<VALUE> elems);
 VALUE vmat(std::initializer_list<std::pair<long, long>> bounds, std::vector<VALUE> elems);
+// The index of object type name with these element names, declared when new (a
+// redeclaration must match).
+long tobjtype(const char *name, std::vector<const char *> elements);
+// An object of type t whose first elements take over the given values; the rest
+// stay 0.
+VALUE vobj(long t, std::vector<VALUE> elems);
 // Octets the heap holds now (the sanitizer's count under ASan).
 long heapbytes();
 
