@@ -2,7 +2,9 @@
 // operands are read through one level of address; the right one is on top. Two
 // rationals take the rational routines directly, one-digit integers in word
 // arithmetic, which hands back the very records and values the rational routines
-// would: the other cases go through the value layer.
+// would: the other cases go through the value layer. The word paths run only
+// inside the handlers of two-operand opcodes, whose operands are the top two
+// entries.
 #include "engine/opvalue.h"
 #include "values/object.h"
 
@@ -36,8 +38,25 @@ static ZVALUE wordz(FULL m, int sign) {
     return ZVALUE{d, len, sign};
 }
 
-// A new record for that integer.
+// A record for that integer as a new one would hold it. When one of the two
+// operand entries is the only holder of an integer whose digits are its own, a
+// one-digit result goes into that record and its digits instead, and the entry
+// gives it up: it would have been released as the result was made, so this is
+// the record the result would have been given, and the heap is not touched.
 static NUMBER *wordrecord(FULL m, int sign) {
+    if (!(m >> 32)) {
+        for (VALUE *e = stackptr - 1; e <= stackptr; e++) {
+            NUMBER *q = e->v_num;
+            if (e->type == V_RATIONAL && q->links == 1 && q->next == nullptr &&
+                !zisshared(q->num.digits) && qisint(q)) {
+                e->type = V_NULL;
+                q->num.digits[0] = (HALF)m;
+                q->num.len = 1;
+                q->num.sign = m ? sign : 0;
+                return q;
+            }
+        }
+    }
     NUMBER *r = qalloc();
     r->num = wordz(m, sign);
     return r;
@@ -96,10 +115,11 @@ static NUMBER *divq(NUMBER *a, NUMBER *b) {
     if (mb == 1 && !sb)
         return qretain(a);
     FULL g = std::gcd(ma, mb);
+    if (mb == g)
+        return wordrecord(ma / g, sa ^ sb);
     NUMBER *r = qalloc();
     r->num = wordz(ma / g, sa ^ sb);
-    if (mb != g)
-        r->den = wordz(mb / g, 0);
+    r->den = wordz(mb / g, 0);
     return r;
 }
 

@@ -128,6 +128,48 @@ TEST(OpValue, OneDigitShortcutsMatchTheRationalRoutines) {
                     expectsame(o.op, a, b, o.q(a, b),
                                std::string(opcodetable[o.op].name) + " " + velktest::qstr(a) +
                                    " " + velktest::qstr(b));
+    // Entries that hold the only reference to their operand: a one-digit result
+    // may take over that record; the values and shortcuts stay the same, and
+    // nothing is lost or released twice.
+    Live before = live();
+    struct {
+        int op;
+        NUMBER *(*q)(NUMBER *, NUMBER *);
+    } all[] = {{OP_ADD, qqadd}, {OP_SUB, qsub}, {OP_MUL, qmul}, {OP_DIV, qqdiv},
+               {OP_MOD, [](NUMBER *a, NUMBER *b) { return qmod(a, b, 0); }},
+               {OP_QUO, [](NUMBER *a, NUMBER *b) { return qquo(a, b, 2); }}};
+    for (auto &o : all) {
+        for (NUMBER *a : nums) {
+            for (NUMBER *b : nums) {
+                if ((o.op == OP_DIV || o.op == OP_MOD || o.op == OP_QUO) && qiszero(b))
+                    continue;
+                std::string what = std::string(opcodetable[o.op].name) + " of sole " +
+                                   velktest::qstr(a) + " " + velktest::qstr(b);
+                // The routine on copies of its own, the opcode on copies that only
+                // its entries hold.
+                NUMBER *wa = qcopy(a), *wb = qcopy(b);
+                NUMBER *want = o.q(wa, wb);
+                VALUE x{}, y{};
+                x.type = y.type = V_RATIONAL;
+                x.v_num = qcopy(a);
+                y.v_num = qcopy(b);
+                NUMBER *ca = x.v_num, *cb = y.v_num;
+                VALUE r = run(o.op, {x, y});
+                NUMBER *got = r.v_num;
+                EXPECT_TRUE(velktest::qvalid(got)) << what;
+                EXPECT_EQ(qcmp(got, want), 0) << what << " gave " << velktest::qstr(got);
+                EXPECT_EQ(qisstatic(got), qisstatic(want)) << what;
+                if (want == wa || want == wb) {   // a shortcut hands an operand back
+                    EXPECT_TRUE(want == wa ? got == ca : got == cb) << what;
+                }
+                qrelease(want);
+                qrelease(wa);
+                qrelease(wb);
+                qrelease(got);
+            }
+        }
+    }
+    EXPECT_EQ(live(), before);
     // Remainders and quotients in every rounding mode.
     velktest::ConfCopy cc;
     for (long rnd = -1; rnd <= 32; rnd++) {
