@@ -1,10 +1,10 @@
 // Opcode handlers for the two-operand value operators and the comparisons. Both
 // operands are read through one level of address; the right one is on top. Two
-// rationals take the rational routines directly, one-digit integers in word
-// arithmetic, which hands back the very records and values the rational routines
-// would: the other cases go through the value layer. The word paths run only
-// inside the handlers of two-operand opcodes, whose operands are the top two
-// entries.
+// rationals take the rational routines directly, one-digit integers (and, for
+// addition and subtraction, small fractions) in word arithmetic, which hands back
+// the very records and values the rational routines would; the other cases go
+// through the value layer. The word paths run only inside the handlers of
+// two-operand opcodes, whose operands are the top two entries.
 #include "engine/opvalue.h"
 #include "values/object.h"
 
@@ -66,25 +66,90 @@ static inline NUMBER *signedrecord(SFULL v) {
     return v < 0 ? wordrecord((FULL)0 - (FULL)v, 1) : wordrecord((FULL)v, 0);
 }
 
+// ---- small rationals: numerators of up to two digits over one-digit denominators
+
+typedef unsigned __int128 UWIDE;
+
+static inline bool issmall(const NUMBER *q) {
+    return q->num.len <= 2 && q->den.len == 1;
+}
+
+static inline FULL magnitude(ZVALUE z) {
+    FULL m = z.digits[0];
+    if (z.len == 2)
+        m |= (FULL)z.digits[1] << 32;
+    return m;
+}
+
+// The integer of magnitude m (below 2^128) and that sign.
+static ZVALUE widez(UWIDE m, int sign) {
+    if ((m >> 64) == 0)
+        return wordz((FULL)m, sign);
+    LEN len = (m >> 96) ? 4 : 3;
+    HALF *d = alloc(len);
+    for (LEN i = 0; i < len; i++, m >>= 32)
+        d[i] = (HALF)m;
+    return ZVALUE{d, len, sign};
+}
+
+// a + b, or a - b, in lowest terms in a new record: the cross products stay below
+// 2^96, their sum below 2^97 and the denominator below 2^64.
+static NUMBER *smallsum(NUMBER *a, NUMBER *b, bool minus) {
+    FULL da = a->den.digits[0], db = b->den.digits[0];
+    UWIDE x = (UWIDE)magnitude(a->num) * db, y = (UWIDE)magnitude(b->num) * da;
+    int sx = a->num.sign, sy = b->num.sign ^ minus;
+    UWIDE m;
+    int sign;
+    if (sx == sy) {
+        m = x + y;
+        sign = sx;
+    } else if (x >= y) {
+        m = x - y;
+        sign = sx;
+    } else {
+        m = y - x;
+        sign = sy;
+    }
+    NUMBER *r = qalloc();
+    if (m == 0) {
+        r->num = _zero_;
+        return r;
+    }
+    FULL d = da * db;
+    FULL g = std::gcd((FULL)(m % d), d);
+    r->num = widez(m / g, sign);
+    if (d != g)
+        r->den = wordz(d / g, 0);
+    return r;
+}
+
 // qqadd, qsub and qmul, with their shortcuts in the same order.
 static NUMBER *addq(NUMBER *a, NUMBER *b) {
-    if (!isword(a) || !isword(b))
+    if (isword(a) && isword(b)) {
+        if (qiszero(a))
+            return qretain(b);
+        if (qiszero(b))
+            return qretain(a);
+        return signedrecord(wordof(a) + wordof(b));
+    }
+    if (!issmall(a) || !issmall(b))
         return qqadd(a, b);
     if (qiszero(a))
         return qretain(b);
     if (qiszero(b))
         return qretain(a);
-    return signedrecord(wordof(a) + wordof(b));
+    return smallsum(a, b, false);
 }
 
 static NUMBER *subq(NUMBER *a, NUMBER *b) {
-    if (!isword(a) || !isword(b))
+    bool words = isword(a) && isword(b);
+    if (!words && (!issmall(a) || !issmall(b)))
         return qsub(a, b);
     if (a == b)
         return qretain(&_qzero_);
     if (qiszero(b))
         return qretain(a);
-    return signedrecord(wordof(a) - wordof(b));
+    return words ? signedrecord(wordof(a) - wordof(b)) : smallsum(a, b, true);
 }
 
 static NUMBER *mulq(NUMBER *a, NUMBER *b) {

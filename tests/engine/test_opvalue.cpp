@@ -106,12 +106,18 @@ void expectsame(int op, NUMBER *a, NUMBER *b, NUMBER *want, const std::string &w
     qrelease(got);
 }
 
-// The one-digit shortcuts against the rational routines they stand in for.
+// The word paths against the rational routines they stand in for.
 TEST(OpValue, OneDigitShortcutsMatchTheRationalRoutines) {
     Fresh f;
     const char *words[] = {"0", "1", "-1", "2", "-2", "3", "19", "20", "21", "-20", "-21",
                            "2147483648", "-2147483648", "4294967295", "-4294967295",
-                           "4294967294", "65536", "-65537", "10", "1/2", "4294967296"};
+                           "4294967294", "65536", "-65537", "10", "1/2", "4294967296",
+                           // small fractions: numerators of up to two digits over
+                           // one-digit denominators, and just past them
+                           "-3/7", "5/7", "1/4294967295", "-4294967294/4294967295",
+                           "18446744073709551615", "-18446744073709551615/4294967291",
+                           "12345678901234/3", "-12345678901235/6", "18446744073709551616/3",
+                           "1/4294967296", "7/2"};
     struct {
         int op;
         NUMBER *(*q)(NUMBER *, NUMBER *);
