@@ -1,6 +1,6 @@
-// The value-operator handlers on the value stack: one-digit integers through the
-// word arithmetic against the same handler work done through the rational
-// routines and through the value layer, and the nested-list sum.
+// The value-operator handlers on the value stack: one-digit integers and sevenths
+// through the handlers' word arithmetic, against the same stack work done through
+// the value layer's operators; and the nested-list sum.
 #include <benchmark/benchmark.h>
 
 #include "engine/engine.h"
@@ -11,6 +11,14 @@ using namespace velk;
 namespace {
 
 constexpr long PAIRS = 1000;
+
+// Sevenths with numerators of up to two digits, for the fraction path.
+std::vector<NUMBER *> sevenths() {
+    std::vector<NUMBER *> v;
+    for (long i = 0; i < PAIRS; i++)
+        v.push_back(iitoq(i % 2 ? 5000000000L + 7919 * i : i + 1, 7));
+    return v;
+}
 
 // Operands of one digit: small counters, values near 2^31 and the shared 1 to 20
 // (no zero: they serve as divisors too).
@@ -32,9 +40,9 @@ void push(NUMBER *q) {
 // Runs apply on each pair of operands pushed on the stack; it leaves the result
 // in place of the two.
 template <typename F>
-void runpairs(benchmark::State &state, F apply) {
+void runpairs(benchmark::State &state, F apply, bool fractions = false) {
     resetvaluestack();
-    std::vector<NUMBER *> a = operands(), b = operands();
+    std::vector<NUMBER *> a = fractions ? sevenths() : operands(), b = fractions ? sevenths() : operands();
     std::reverse(b.begin(), b.end());
     for (auto _ : state) {
         for (long i = 0; i < PAIRS; i++) {
@@ -51,20 +59,21 @@ void runpairs(benchmark::State &state, F apply) {
     }
 }
 
-void runhandler(benchmark::State &state, int op) {
-    runpairs(state, [op] { opcodetable[op].handler.none(nullptr); });
+void runhandler(benchmark::State &state, int op, bool fractions = false) {
+    runpairs(state, [op] { opcodetable[op].handler.none(nullptr); }, fractions);
 }
 
 // The handler's stack work with the value layer's operator in place of the word
 // arithmetic: what the handlers would cost without their own paths.
-void runvalue(benchmark::State &state, void (*op)(VALUE *, VALUE *, VALUE *)) {
+void runvalue(benchmark::State &state, void (*op)(VALUE *, VALUE *, VALUE *),
+              bool fractions = false) {
     runpairs(state, [op] {
         VALUE r;
         op(stackptr - 1, stackptr, &r);
         freevalue(stackptr--);
         freevalue(stackptr);
         *stackptr = r;
-    });
+    }, fractions);
 }
 
 void lt(VALUE *a, VALUE *b, VALUE *r) {
@@ -84,6 +93,10 @@ void BM_OpLtWords(benchmark::State &state) { runhandler(state, OP_LT); }
 void BM_OpLtValue(benchmark::State &state) { runvalue(state, lt); }
 void BM_OpModWords(benchmark::State &state) { runhandler(state, OP_MOD); }
 void BM_OpDivWords(benchmark::State &state) { runhandler(state, OP_DIV); }
+void BM_OpAddSevenths(benchmark::State &state) { runhandler(state, OP_ADD, true); }
+void BM_OpAddSeventhsValue(benchmark::State &state) { runvalue(state, addvalue, true); }
+BENCHMARK(BM_OpAddSevenths);
+BENCHMARK(BM_OpAddSeventhsValue);
 BENCHMARK(BM_OpModWords);
 BENCHMARK(BM_OpDivWords);
 BENCHMARK(BM_OpAddWords);

@@ -38,11 +38,11 @@ static ZVALUE wordz(FULL m, int sign) {
     return ZVALUE{d, len, sign};
 }
 
-// A record for that integer as a new one would hold it. When one of the two
-// operand entries is the only holder of an integer whose digits are its own, a
-// one-digit result goes into that record and its digits instead, and the entry
-// gives it up: it would have been released as the result was made, so this is
-// the record the result would have been given, and the heap is not touched.
+// A new record for that integer. When one of the two operand entries is the only
+// holder of an integer whose digits are its own, a one-digit result goes into
+// that record and its digits instead, and the entry gives it up: the entry would
+// have released it as the result was stored, nothing else refers to it, and the
+// heap is not touched.
 static NUMBER *wordrecord(FULL m, int sign) {
     if (!(m >> 32)) {
         for (VALUE *e = stackptr - 1; e <= stackptr; e++) {
