@@ -209,6 +209,25 @@ void o_links(FUNCDEF *) {
 
 // ---- bit opcodes
 
+// Bit n < 0 of a fraction q: the lowest bit of the integer part of |q|·2^-n,
+// which is whether |num|·2^-n mod 2·den reaches den. Found so, a far bit costs no
+// more than a near one, where scaling q would build a number of -n bits.
+static int fractionbit(NUMBER *q, long n) {
+    ZVALUE m, e, t, p, r;
+    zshift(q->den, 1, &m);
+    utoz((FULL)0 - (FULL)n, &e);
+    zpowermod(_two_, e, m, &t);
+    zmul(ZVALUE{q->num.digits, q->num.len, 0}, t, &p);
+    zmod(p, m, &r, 0);
+    int bit = zrel(r, q->den) >= 0;
+    zrelease(m);
+    zrelease(e);
+    zrelease(t);
+    zrelease(p);
+    zrelease(r);
+    return bit;
+}
+
 // The value below, the bit index on top.
 void o_bit(FUNCDEF *) {
     VALUE *v = derefentry(stackptr - 1), *n = derefentry(stackptr);
@@ -223,6 +242,8 @@ void o_bit(FUNCDEF *) {
             index = -index;
         if (v->type == V_STRING)
             r = stringbit(v->v_str, index);
+        else if (v->type == V_RATIONAL && index < 0 && qisfrac(v->v_num))
+            r = fractionbit(v->v_num, index);
         else if (v->type == V_RATIONAL)
             r = qisset(v->v_num, index);
         else

@@ -280,6 +280,29 @@ TEST(OpPred, BitOfNumbersAndStrings) {
     }
 }
 
+// Bits after the point of fractions, against the scaling the rational layer does,
+// and one far enough that scaling would build a number of 2^32 bits.
+TEST(OpPred, BitsAfterThePoint) {
+    Fresh f;
+    velktest::QOperands gen(4103);
+    for (int i = 0; i < 300; i++) {
+        velktest::MQ m;
+        gen.rational(m, 1 + i % 4);
+        NUMBER *q = velktest::toq(m);
+        long n = -1 - (long)(gen.gen.next() % 300);
+        VALUE v{};
+        v.type = V_RATIONAL;
+        v.v_num = qretain(q);
+        VALUE r = run(OP_BIT, {v, vnum(std::to_string(n).c_str())});
+        EXPECT_EQ(etest::text(&r), qisset(q, n) ? "1" : "0") << velktest::qstr(q) << " " << n;
+        freevalue(&r);
+        qrelease(q);
+    }
+    // 1/3 = 0.010101... in binary: bit -k is set for even k.
+    EXPECT_EQ(textof(run(OP_BIT, {vnum("1/3"), vnum("-4294967295")})), "0");
+    EXPECT_EQ(textof(run(OP_BIT, {vnum("-1/3"), vnum("-4294967294")})), "1");
+}
+
 // What the rational shortcuts keep of the entry: the record and, where the entry
 // holds it, the entry itself.
 TEST(OpPred, RationalShortcutsKeepTheirRecords) {
