@@ -6,7 +6,7 @@
 // instead of recursing, so a list nested a million deep is walked like a flat
 // one. Walks that may run script code (object routines inside an addition) hold
 // every list they are in and step by position, so that the script may change or
-// release them. Temporaries belong to the walk, so that one a fatal error
+// release them, and end when a quit or abort in that code stops the run. Temporaries belong to the walk, so that one a fatal error
 // abandons is freed by the next walk rather than lost.
 #include "engine/engine.h"
 #include "values/list.h"
@@ -163,7 +163,7 @@ void nestedlistsum(LIST *l, VALUE *acc) {
         addvalue(acc, e, &sum);
         freevalue(acc);
         *acc = sum;
-        if (acc->type < 0)
+        if (acc->type < 0 || execstopping())
             break;
     }
     leaveall();
@@ -172,7 +172,7 @@ void nestedlistsum(LIST *l, VALUE *acc) {
 void nestedlistinvsum(LIST *l, VALUE *acc) {
     walkbegin((const char *)__builtin_frame_address(0));
     descend(l, true);
-    while (ncursors > walkbase() && acc->type >= 0) {
+    while (ncursors > walkbase() && acc->type >= 0 && !execstopping()) {
         VALUE *e = nextbyposition();
         if (e == nullptr) {
             ascend();
@@ -285,7 +285,7 @@ static int polyhorner(LIST *clist, LISTELEM *x, VALUE *result) {
     VALUE *sub = newtemp();
     bool have = false;
     keep_hold(V_LIST, clist);
-    for (long pos = clist->count - 1; pos >= 0; pos--) {
+    for (long pos = clist->count - 1; pos >= 0 && !execstopping(); pos--) {
         if (pos >= clist->count)
             continue;
         VALUE *c = &listelement(clist, pos)->value;

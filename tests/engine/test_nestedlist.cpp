@@ -371,6 +371,18 @@ TEST(NestedList, ScriptCodeMayChangeOrReleaseTheLists) {
         freevalue(&scriptvar);
     }
     EXPECT_EQ(live(), before);
+
+    // A quit in the routine ends the walk: nothing after it is added, so the "x"
+    // that would meet the 2 raises no error.
+    etest::definefunc("pt_add", {OP_QUIT, -1}, 2);
+    s.hook = nullptr;
+    FUNCDEF *fp = etest::makefunc("sum", {OP_PARAMVALUE, 0, OP_PLUS, OP_RETURN}, 1);
+    *pushentry() = vlist({etest::vnum("1"), object(), etest::vstr("x"), etest::vnum("2")});
+    int32_t errors = errcount;
+    EXPECT_FALSE(execfunc(fp, 1));
+    EXPECT_EQ(errcount, errors);
+    resetvaluestack();
+    free(fp);
 }
 
 // errmax passed in the middle of a sum: after the reset nothing is left allocated
