@@ -11,12 +11,13 @@
 # ratios bc/velk and velk/GP (targets: bc/velk above 1 on the first three, velk/GP
 # at most 3 on all four).
 #
-#   python3 bench/script_compare.py RUNNER
+#   cmake --build build --target bench
+#   python3 bench/script_compare.py build/bench/velk_runscript
 #
-# RUNNER runs a velk script file command by command as the compiler's script
-# fixture does; "RUNNER -f NAME PARAM BODY SCRIPT" first defines the one-parameter
-# function NAME from the statements in the file BODY (until the command reader
-# lands, scripts cannot define functions themselves).
+# The runner (bench/runscript) runs a velk script file command by command as the
+# compiler's script fixture does; "RUNNER -f NAME PARAM BODY SCRIPT" first defines
+# the one-parameter function NAME from the statements in the file BODY (until the
+# command reader lands, scripts cannot define functions themselves).
 import os
 import subprocess
 import sys
