@@ -15,6 +15,7 @@ namespace velk {
 
 struct FUNCDEF;
 struct GLOBALSYM;
+struct LISTELEM;
 
 // ---- error values (engine/errvalue.cpp)
 constexpr int E__BASE = 10000;      // first number of the library's message table
@@ -70,30 +71,6 @@ constexpr int OPCODE_COUNT = MAX_OPCODE + 1;
 extern const OPCODEDEF opcodetable[OPCODE_COUNT];
 // Code words an opcode of that kind takes (1 to 3), or 0 for a kind that is none.
 int opcodewidth(int32_t kind);
-
-// What the loop handed a handler, for the stand-ins of handlers not built yet.
-struct OPCALL {
-    int64_t operand1, operand2;
-    bool *dojump;
-    GLOBALSYM *sym;
-    long argcount;
-    VALUE *args;
-    VALUE *locals;
-};
-// Handlers of the opcode step that are not built yet call this seam with their
-// opcode; it defaults to the fatal error "Opcode <NAME> is not available". The
-// opcode step replaces each stub in engine/op*.cpp by the handler itself and then
-// removes the seam; tests point it at stand-ins.
-extern void (*seam_opcode)(int op, FUNCDEF *fp, OPCALL *call);
-// The stubs' way into the seam, one per operand kind.
-void opcodelater(int op, FUNCDEF *fp);
-void opcodelater(int op, FUNCDEF *fp, int64_t n);
-void opcodelater(int op, FUNCDEF *fp, int64_t n1, int64_t n2);
-void opcodelater(int op, FUNCDEF *fp, bool *dojump);
-void opcodelater(int op, FUNCDEF *fp, GLOBALSYM *sym);
-void opcodelater(int op, FUNCDEF *fp, long argcount, VALUE *args, int64_t n);
-void opcodelater(int op, FUNCDEF *fp, VALUE *locals, int64_t n);
-void opcodelater(int op, FUNCDEF *fp, long argcount, VALUE *args);
 
 // ---- the value stack and the interpreter (engine/stack.cpp, engine/execfunc.cpp)
 constexpr long STACKSIZE = 2048;          // entries of valuestack; entry 0 is the base
@@ -286,6 +263,24 @@ void trimconstants(void);
 void initconstants(void);
 void showconstants(void);
 extern long constcount;   // slots in use or free below the last live one
+
+// ---- nested lists and polynomials (engine/opvaluelist.cpp). The walks go through
+// nested lists at any depth without recursing.
+// acc becomes acc + each element in turn (the old accumulator freed); a list
+// element goes on through its own elements. Stops after the first error value.
+void nestedlistsum(LIST *l, VALUE *acc);
+// acc becomes acc + the inverse of each element that is not a list, through nested
+// lists; stops once acc is an error value.
+void nestedlistinvsum(LIST *l, VALUE *acc);
+// Elements that are not lists, through nested lists.
+long nestedlistcount(LIST *l);
+// Appends a copy of each element that is not a list, through nested lists and in
+// order, to target.
+void nestedlistflatten(LIST *l, LIST *target);
+// The polynomial of coefficients clist (constant term first; a list coefficient is
+// a polynomial in the next variable) at the variables from x on (null: none left),
+// into *result. 0, with *result untouched, for an empty coefficient list.
+int polyevaluate(LIST *clist, LISTELEM *x, VALUE *result);
 
 // ---- tokens (engine/scanner.cpp). Numbers are the language's: never renumber.
 enum Token : int {

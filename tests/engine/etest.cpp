@@ -73,53 +73,20 @@ std::string listing(const FUNCDEF *fp) {
 
 static StandIns *current;
 
-static VALUE *deref(VALUE *v) {
-    return v->type == V_ADDRESS ? v->v_addr : v;
-}
-
-static VALUE numval(NUMBER *q) {
-    VALUE v{};
-    v.type = V_RATIONAL;
-    v.v_num = q;
-    return v;
-}
-
-static void tstandin(int op, FUNCDEF *fp, OPCALL *c) {
-    if (op == OP_DIV) {
-        VALUE *b = deref(stackptr), *a = deref(stackptr - 1);
-        VALUE r{};
-        if (qiszero(b->v_num))
-            r.type = error_value(10001);
-        else
-            r = numval(qqdiv(a->v_num, b->v_num));
-        freevalue(stackptr--);
-        freevalue(stackptr);
-        *stackptr = r;
-        return;
-    }
-    (void)fp;
-    (void)c;
-    math_error("Opcode %s has no stand-in", opcodetable[op].name);
-}
-
 static void thook(FUNCDEF *, long, VALUE *) {
     if (current->hook)
         current->hook();
 }
 
-static void (*savedop)(int, FUNCDEF *, OPCALL *);
 static void (*savednop)(FUNCDEF *, long, VALUE *);
 
 StandIns::StandIns() {
-    savedop = seam_opcode;
     savednop = seam_nop;
     seam_nop = thook;
-    seam_opcode = tstandin;
     current = this;
 }
 
 StandIns::~StandIns() {
-    seam_opcode = savedop;
     seam_nop = savednop;
     current = nullptr;
 }
@@ -228,7 +195,10 @@ std::vector<std::string> ScanMessages::warnings() const {
 }
 
 VALUE vnum(const char *q) {
-    return numval(velktest::toq(q));
+    VALUE v{};
+    v.type = V_RATIONAL;
+    v.v_num = velktest::toq(q);
+    return v;
 }
 
 VALUE vstr(const char *s) {

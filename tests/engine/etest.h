@@ -65,9 +65,8 @@ struct ScanMessages {
     long savedstop;
 };
 
-// A stand-in for the value operator DIV (rationals; 10001 for a zero divisor),
-// while its handler is not built; NOP calls the test's hook. The scanner's errors
-// and warnings are recorded. The default seams come back when the scope ends.
+// NOP calls the test's hook. The scanner's errors and warnings are recorded. The
+// default seam comes back when the scope ends.
 struct StandIns : ScanMessages {
     std::function<void()> hook;          // what NOP does
     StandIns();

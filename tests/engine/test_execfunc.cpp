@@ -121,7 +121,7 @@ TEST(ExecFunc, LoopChecksAreFatal) {
         {{OP_NUMBER}, "Function pc out of range"},            // its operand past the end
         {{132}, "Function opcode out of range"},
         {{-1}, "Function opcode out of range"},
-        {{OP_ADD}, "Opcode ADD has no stand-in"},
+        {{OP_ISNULL}, "Function pc out of range"},            // ran, then nothing follows
     };
     for (auto &c : cases) {
         FUNCDEF *fp = makefunc("bad", c.code, 1);
@@ -136,23 +136,6 @@ TEST(ExecFunc, LoopChecksAreFatal) {
     ASSERT_TRUE(execfunc(fp, 0));
     EXPECT_EQ(text(stackptr), "1");
     free(fp);
-}
-
-TEST(ExecFunc, HandlersNotBuiltNameTheirOpcode) {
-    Fresh f;
-    struct {
-        int64_t op;
-        const char *message;
-    } cases[] = {
-        {OP_ADD, "Opcode ADD is not available"},
-        {OP_NEGATE, "Opcode NEGATE is not available"},
-    };
-    for (auto &c : cases) {
-        FUNCDEF *fp = makefunc("later", {c.op, 0, 0, OP_RETURN});
-        EXPECT_EQ(fatal([&] { execfunc(fp, 0); }), c.message);
-        resetvaluestack();
-        free(fp);
-    }
 }
 
 TEST(ExecFunc, ErrmaxDecidesWhetherAnErrorValueIsFatal) {

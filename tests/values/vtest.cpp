@@ -229,17 +229,6 @@ long heapbytes() {
 #endif
 }
 
-static void tnestedlistsum(LIST *l, VALUE *acc) {
-    for (LISTELEM *ep = l->first; ep; ep = ep->next) {
-        VALUE sum;
-        addvalue(acc, &ep->value, &sum);
-        freevalue(acc);
-        *acc = sum;
-        if (acc->type < 0)
-            return;
-    }
-}
-
 // ---- the stand-in user functions: each is a function whose code is NOP and
 // RETURN, and the engine's NOP hook calls the test's function with the values its
 // arguments designate.
@@ -281,21 +270,18 @@ std::vector<std::string> StandIns::registered() const {
 }
 
 struct SAVED {
-    void (*nestedlistsum)(LIST *, VALUE *);
     void (*nop)(FUNCDEF *, long, VALUE *);
 };
 static SAVED saved;
 
 StandIns::StandIns() {
-    saved = SAVED{seam_nestedlistsum, seam_nop};
-    seam_nestedlistsum = tnestedlistsum;
+    saved = SAVED{seam_nop};
     seam_nop = tuserop;
     current = this;
     firstname = funcindex("<stand-ins>");
 }
 
 StandIns::~StandIns() {
-    seam_nestedlistsum = saved.nestedlistsum;
     seam_nop = saved.nop;
     current = nullptr;
 }
