@@ -304,8 +304,96 @@ VALUE bi_ssq(int count, VALUE **vals) {
     return sum;
 }
 
-VALUE bi_avg(int, VALUE **) { bi_unbuilt("avg"); }
-VALUE bi_hmean(int, VALUE **) { bi_unbuilt("hmean"); }
-VALUE bi_poly(int, VALUE **) { bi_unbuilt("poly"); }
+// ---- means
+
+static VALUE countvalue(long n) {
+    return numresult(itoq(n));
+}
+
+// A list counts its elements through nested lists; any other argument counts one.
+VALUE bi_avg(int count, VALUE **vals) {
+    VALUE sum{};
+    long n = 0;
+    for (int i = 0; i < count; i++) {
+        VALUE *v = vals[i];
+        if (v->type == V_LIST) {
+            nestedlistsum(v->v_list, &sum);
+            n += nestedlistcount(v->v_list);
+        } else {
+            accumulate(&sum, v);
+            n++;
+        }
+        if (sum.type < 0)
+            return sum;
+    }
+    if (n < 2)
+        return sum;
+    VALUE c = countvalue(n), r;
+    divvalue(&sum, &c, &r);
+    freevalue(&sum);
+    freevalue(&c);
+    return r;
+}
+
+VALUE bi_hmean(int count, VALUE **vals) {
+    VALUE sum{};
+    long n = 0;
+    for (int i = 0; i < count; i++) {
+        VALUE *v = vals[i];
+        if (v->type == V_LIST) {
+            nestedlistinvsum(v->v_list, &sum);
+            n += nestedlistcount(v->v_list);
+        } else {
+            VALUE inv;
+            invertvalue(v, &inv);
+            accumulate(&sum, &inv);
+            freevalue(&inv);
+            n++;
+        }
+    }
+    if (n < 1) {
+        freevalue(&sum);
+        return nullresult();
+    }
+    VALUE c = countvalue(n), r;
+    divvalue(&c, &sum, &r);
+    freevalue(&sum);
+    freevalue(&c);
+    return r;
+}
+
+// ---- polynomials
+
+// A coefficient list, constant term first, at the further arguments (list
+// arguments flattened into the variables); or the coefficients themselves,
+// leading one first, at the last argument.
+VALUE bi_poly(int count, VALUE **vals) {
+    VALUE r{};
+    if (vals[0]->type == V_LIST) {
+        LIST *xs = listalloc();
+        keep_result(V_LIST, xs);
+        for (int i = 1; i < count; i++) {
+            if (vals[i]->type == V_LIST)
+                nestedlistflatten(vals[i]->v_list, xs);
+            else
+                insertlistlast(xs, vals[i]);
+        }
+        if (!polyevaluate(vals[0]->v_list, xs->first, &r))
+            r = numresult(qretain(&_qzero_));
+        keep_end();
+        listfree(xs);
+        return r;
+    }
+    copyvalue(vals[0], &r);
+    VALUE *x = vals[count - 1];
+    for (int i = 1; i < count - 1; i++) {
+        VALUE t;
+        mulvalue(&r, x, &t);
+        freevalue(&r);
+        addvalue(&t, vals[i], &r);
+        freevalue(&t);
+    }
+    return r;
+}
 
 } // namespace velk
