@@ -317,8 +317,9 @@ VALUE bi_avg(int count, VALUE **vals) {
     for (int i = 0; i < count; i++) {
         VALUE *v = vals[i];
         if (v->type == V_LIST) {
-            nestedlistsum(v->v_list, &sum);
+            // counted first: script code in the sum may release the list
             n += nestedlistcount(v->v_list);
+            nestedlistsum(v->v_list, &sum);
         } else {
             accumulate(&sum, v);
             n++;
@@ -341,8 +342,8 @@ VALUE bi_hmean(int count, VALUE **vals) {
     for (int i = 0; i < count; i++) {
         VALUE *v = vals[i];
         if (v->type == V_LIST) {
-            nestedlistinvsum(v->v_list, &sum);
             n += nestedlistcount(v->v_list);
+            nestedlistinvsum(v->v_list, &sum);
         } else {
             VALUE inv;
             invertvalue(v, &inv);
