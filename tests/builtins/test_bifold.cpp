@@ -22,30 +22,28 @@ using namespace velktest;
 
 namespace {
 
-// ---- user functions run as C++: each is a function whose code hands its
-// arguments to the opcode stand-in, which calls the test's function and pushes
-// its result.
+// ---- user functions run as C++: each is a function whose code is NOP and
+// RETURN, and the engine's NOP hook calls the test's function with the values its
+// arguments designate and pushes its result.
 
 typedef std::function<VALUE(VALUE **args, int argc)> Function;
 std::map<std::string, Function> functions;
 
-void runfunction(int op, FUNCDEF *fp, OPCALL *c) {
-    if (op != OP_ARGVALUE)
-        math_error("Opcode %s has no stand-in", opcodetable[op].name);
+void runfunction(FUNCDEF *fp, long argcount, VALUE *argv) {
     VALUE *args[4];
-    long n = c->argcount < 4 ? c->argcount : 4;
+    long n = argcount < 4 ? argcount : 4;
     for (long i = 0; i < n; i++)
-        args[i] = c->args[i].type == V_ADDRESS ? c->args[i].v_addr : &c->args[i];
+        args[i] = argv[i].type == V_ADDRESS ? argv[i].v_addr : &argv[i];
     VALUE r = functions.at(fp->name)(args, (int)n);
     *pushentry() = r;
 }
 
 struct Routines {
-    void (*saved)(int, FUNCDEF *, OPCALL *) = seam_opcode;
+    void (*saved)(FUNCDEF *, long, VALUE *) = seam_nop;
     ConfCopy cc;
     int64_t savedmax = errmax;
     Routines() {
-        seam_opcode = runfunction;
+        seam_nop = runfunction;
         errmax = -1;
     }
     ~Routines() {
@@ -53,13 +51,13 @@ struct Routines {
             if (definedfuncindex(f.first.c_str()) >= 0)
                 undefinefunc(f.first.c_str());
         functions.clear();
-        seam_opcode = saved;
+        seam_nop = saved;
         errmax = savedmax;
     }
     void define(const std::string &name, Function f) {
         if (definedfuncindex(name.c_str()) < 0) {
             startfunction(name.c_str(), 0);
-            emitop(OP_ARGVALUE);
+            emitop(OP_NOP);
             emitop(OP_RETURN);
             finishfunction();
         }
