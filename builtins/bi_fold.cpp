@@ -306,61 +306,57 @@ VALUE bi_ssq(int count, VALUE **vals) {
 
 // ---- means
 
-static VALUE countvalue(long n) {
-    return numresult(itoq(n));
-}
-
-// A list counts its elements through nested lists; any other argument counts one.
-VALUE bi_avg(int count, VALUE **vals) {
-    VALUE sum{};
+// Adds to *sum the arguments (hmean: their reciprocals), a list's elements through
+// nested lists, and returns their count. avg's sum stops at the first error value.
+static long meansum(int count, VALUE **vals, bool reciprocals, VALUE *sum) {
     long n = 0;
     for (int i = 0; i < count; i++) {
         VALUE *v = vals[i];
         if (v->type == V_LIST) {
             // counted first: script code in the sum may release the list
             n += nestedlistcount(v->v_list);
-            nestedlistsum(v->v_list, &sum);
+            (reciprocals ? nestedlistinvsum : nestedlistsum)(v->v_list, sum);
+        } else if (reciprocals) {
+            VALUE inv;
+            invertvalue(v, &inv);
+            accumulate(sum, &inv);
+            freevalue(&inv);
+            n++;
         } else {
-            accumulate(&sum, v);
+            accumulate(sum, v);
             n++;
         }
-        if (sum.type < 0)
-            return sum;
+        if (!reciprocals && sum->type < 0)
+            break;
     }
-    if (n < 2)
-        return sum;
-    VALUE c = countvalue(n), r;
-    divvalue(&sum, &c, &r);
-    freevalue(&sum);
-    freevalue(&c);
+    return n;
+}
+
+// a / b as a new value; both are released.
+static VALUE quotientof(VALUE a, VALUE b) {
+    VALUE r;
+    divvalue(&a, &b, &r);
+    freevalue(&a);
+    freevalue(&b);
     return r;
+}
+
+VALUE bi_avg(int count, VALUE **vals) {
+    VALUE sum{};
+    long n = meansum(count, vals, false, &sum);
+    if (sum.type < 0 || n < 2)
+        return sum;
+    return quotientof(sum, numresult(itoq(n)));
 }
 
 VALUE bi_hmean(int count, VALUE **vals) {
     VALUE sum{};
-    long n = 0;
-    for (int i = 0; i < count; i++) {
-        VALUE *v = vals[i];
-        if (v->type == V_LIST) {
-            n += nestedlistcount(v->v_list);
-            nestedlistinvsum(v->v_list, &sum);
-        } else {
-            VALUE inv;
-            invertvalue(v, &inv);
-            accumulate(&sum, &inv);
-            freevalue(&inv);
-            n++;
-        }
-    }
+    long n = meansum(count, vals, true, &sum);
     if (n < 1) {
         freevalue(&sum);
         return nullresult();
     }
-    VALUE c = countvalue(n), r;
-    divvalue(&c, &sum, &r);
-    freevalue(&sum);
-    freevalue(&c);
-    return r;
+    return quotientof(numresult(itoq(n)), sum);
 }
 
 // ---- polynomials

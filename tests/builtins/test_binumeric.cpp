@@ -287,14 +287,15 @@ VALUE listvalue(LIST *l) {
 }
 
 // list(1, list(2, list(3, ... list(depth)))) with the innermost list holding
-// depth alone.
-VALUE deepnest(long depth) {
+// depth alone; with fixed, every element is fixed instead.
+VALUE deepnest(long depth, const char *fixed = nullptr) {
+    auto element = [&](long i) { return vnum(fixed ? fixed : std::to_string(i).c_str()); };
     LIST *inner = listalloc();
-    VALUE v = vnum(std::to_string(depth).c_str());
+    VALUE v = element(depth);
     listappend(inner, &v);
     for (long i = depth - 1; i >= 1; i--) {
         LIST *l = listalloc();
-        VALUE n = vnum(std::to_string(i).c_str()), in = listvalue(inner);
+        VALUE n = element(i), in = listvalue(inner);
         listappend(l, &n);
         listappend(l, &in);
         inner = l;
@@ -307,16 +308,27 @@ VALUE deepnest(long depth) {
 TEST(BiNumeric, DeepNestsFold) {
     Env env;
     const long depth = 100000;
-    Args a{deepnest(depth)};
-    struct { const char *name, *expected; } rows[] = {
-        {"min", "1"}, {"max", "100000"}, {"sum", "5000050000"}, {"ssq", "333338333350000"},
+    Args a{deepnest(depth)}, twos{deepnest(depth, "2")};
+    struct { const char *name; Args *args; const char *expected; } rows[] = {
+        {"min", &a, "1"}, {"max", &a, "100000"}, {"sum", &a, "5000050000"},
+        {"ssq", &a, "333338333350000"}, {"avg", &a, "100001/2"}, {"hmean", &twos, "2"},
     };
     for (auto &r : rows) {
-        VALUE v = call(r.name, a);
+        VALUE v = call(r.name, *r.args);
         ASSERT_EQ(v.type, V_RATIONAL) << r.name;
         EXPECT_TRUE(qeq(v.v_num, r.expected)) << r.name << " " << qstr(v.v_num);
         freevalue(&v);
     }
+    // poly flattens the nest into its variables, of which 1 + 2x takes the first
+    LIST *coefs = listalloc();
+    for (const char *c : {"1", "2"}) {
+        VALUE cv = vnum(c);
+        listappend(coefs, &cv);
+    }
+    Args p{listvalue(coefs), deepnest(depth)};
+    VALUE v = call("poly", p);
+    EXPECT_TRUE(v.type == V_RATIONAL && qeq(v.v_num, "3"));
+    freevalue(&v);
     // and the list is as it was, every level let go
     EXPECT_EQ(a.v[0].v_list->holds, 0);
     EXPECT_EQ(a.v[0].v_list->count, 2);
