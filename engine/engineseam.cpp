@@ -4,6 +4,10 @@
 
 namespace velk {
 
+// ABORT's flag, until the quit and abort opcodes bring the real one (weak, so that
+// the two may meet in one build).
+[[gnu::weak]] uint8_t abortflag = 0;
+
 void (*seam_opcode)(int, FUNCDEF *, OPCALL *) = [](int op, FUNCDEF *, OPCALL *) -> void {
     math_error("Opcode %s is not available", opcodetable[op].name);
 };
