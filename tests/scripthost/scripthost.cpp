@@ -35,6 +35,7 @@ enum class Mode { File, Stdin, Terminal };
 Mode mode = Mode::File;
 const char *casepath = nullptr;
 int laststatus = 0;
+long perm = 4;   // the case's permission digit, in force once the case is open
 
 [[noreturn]] void usage(const char *why) {
     fprintf(stderr, "scripthost: %s\nusage: scripthost [-t] CASE.vlk\n", why);
@@ -47,10 +48,7 @@ void onalarm(int) {
 
 // The case's headers become host settings; the ones start-up reads come first.
 void applyheaders(const velktest::CaseHeaders &h) {
-    long perm = h.number("perm", 4);
-    perm_read = (perm & 4) != 0;
-    perm_write = (perm & 2) != 0;
-    perm_exec = (perm & 1) != 0;
+    perm = h.number("perm", 4);
     allow_custom = (int)h.number("allow_custom", 0);
     keepgoing_flag = (int)h.number("keepgoing", 0);
     stoponerror = h.number("stoponerror", 0);
@@ -138,7 +136,11 @@ int main(int argc, char **argv) {
             return laststatus;
         }
     } else {
+        // The case is the host's to open; its permissions hold for what it opens.
         openinput();
+        perm_read = (perm & 4) != 0;
+        perm_write = (perm & 2) != 0;
+        perm_exec = (perm & 1) != 0;
     }
     run_state = RUN_TOP_LEVEL;
     readcommands(mode != Mode::File);

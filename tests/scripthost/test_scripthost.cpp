@@ -261,7 +261,7 @@ TtyRun runtty(const std::string &dir, const std::string &headers,
         _exit(127);
     }
     for (const std::string &line : lines) {
-        if (!waitscreen(p.master, &r.screen, "> "))
+        if (!waitscreen(p.master, &r.screen, "; "))
             break;
         r.charmode |= !(p.now().c_lflag & ICANON);
         std::string typed = line + "\r";
