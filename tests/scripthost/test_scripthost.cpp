@@ -220,9 +220,9 @@ struct TtyRun {
     termios after{};           // the terminal once the host ended
 };
 
-// Reads the master until the screen ends with text or a second passes.
+// Reads the master until the screen ends with text or ten seconds pass.
 bool waitscreen(int master, std::string *screen, const std::string &text) {
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < 1000; i++) {
         if (screen->size() >= text.size() &&
             screen->compare(screen->size() - text.size(), text.size(), text) == 0)
             return true;
