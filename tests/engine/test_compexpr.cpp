@@ -6,6 +6,7 @@
 #include "compfix.h"
 #include "host/host.h"
 #include "support/confcopy.h"
+#include "support/objreg.h"
 #include "values/object.h"
 
 using namespace velk;
@@ -36,6 +37,7 @@ std::string ops(const std::string &text) {
 
 struct Globals {
     Globals() {
+        initglobals();   // no other global, whatever earlier tests declared
         for (const char *n : {"a", "b", "c", "d", "x"})
             addglobal(n, 0);
     }
@@ -226,6 +228,7 @@ TEST(CompileExpr, InitialisationListsAndMatrices) {
 }
 
 TEST(CompileExpr, Objects) {
+    velktest::ObjReg reg;
     Globals g;
     EXPECT_EQ(ops("obj point {x, y}"), "UNDEF; SAVE; POP");
     EXPECT_EQ(ops("obj point {x, y}"), "UNDEF; SAVE; POP");   // the same again

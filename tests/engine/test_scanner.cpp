@@ -208,8 +208,11 @@ TEST(Scanner, ConstantsNobodyUsesAreReleased) {
     scanerror(TOK_SEMI, "skip");
     EXPECT_EQ(nexttoken(), TOK_SEMI);
     ASSERT_EQ(nexttoken(), TOK_NUMBER);
-    EXPECT_GT(constcount, consts);
+    // The slot may be one an earlier release left free below the last live one.
+    long number = tokennumber();
+    EXPECT_EQ(qreli(constvalue(number), 987654321), 0);
     ASSERT_EQ(nexttoken(), TOK_SYMBOL);
+    EXPECT_NE(fatal([&] { constvalue(number); }), "<returned>");   // freed
     trimconstants();
     EXPECT_EQ(constcount, consts);
     EXPECT_STREQ(findstring(kept)->text, "kept");

@@ -14,6 +14,7 @@
 
 #include "compdrive.h"
 #include "host/host.h"
+#include "support/alone.h"
 #include "values/config.h"
 
 using namespace velk;
@@ -145,6 +146,8 @@ std::vector<std::string> casenames() {
 }
 
 TEST(Scripts, EveryCaseRunsAsItsFilesSay) {
+    if (!velktest::alone())   // the cases fork from a process where nothing ran yet
+        return;
     std::vector<std::string> names = casenames();
     ASSERT_FALSE(names.empty()) << "no cases in " << VELK_SCRIPTS_DIR;
     for (const std::string &name : names) {
