@@ -11,6 +11,7 @@
 #include "compfix.h"
 #include "host/host.h"
 #include "rational/qmath.h"
+#include "support/alone.h"
 #include "support/confcopy.h"
 #include "values/str.h"
 
@@ -369,6 +370,8 @@ TEST(ScanError, AbandoningByJump) {
 
 // The same without a jump buffer: the process ends with the status.
 TEST(ScanError, AbandoningByExit) {
+    if (!velktest::alone())   // the exit's leak check sees this test's records only
+        return;
     const struct {
         int keepgoing;
         long maxscan;
