@@ -102,7 +102,8 @@ int tempfd() {
         args.push_back(w);
     for (std::string &a : args)
         argv.push_back(&a[0]);
-    script_argc = (int)argv.size();
+    // As C's argc, the count takes the program name in.
+    script_argc = 1 + (int)argv.size();
     script_argv = argv.data();
     std::string file = c.name + ".vlk";
     if (c.headers.count("mode") && c.headers.at("mode") == "stdin") {
