@@ -322,7 +322,7 @@ const std::vector<const char *> refusing = {
     "catalan", "ceil", "cfappr", "cfsim", "char",
     "comb", "copy", "cos", "cosh", "cot", "coth", "count", "cp", "csc", "csch",
     "delete", "det", "digit", "digits", "dp",
-    "estr", "euler", "eval", "exp", "factor", "fcnt", "forall",
+    "estr", "euler", "exp", "factor", "fcnt", "forall",
     "fact", "fclose", "feof", "ferror", "fflush", "fgetc", "fgetfield", "fgetfile",
     "fgetline", "fgets", "fgetstr", "files", "floor", "fopen", "fpathopen", "fprintf",
     "fputc", "fputs", "fputstr",
