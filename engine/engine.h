@@ -419,8 +419,6 @@ int readfilename(char *name, int *once);
 // it unless compile errors were counted: 1 when it ran, 0 when not.
 int compileandrun(int nested);
 void definecommand(void);   // the define command, after its keyword
-// ABORT's flag for the command reader.
-extern uint8_t abortflag;
 
 // ---- between the engine's own files
 extern uint64_t curcapacity;       // words curfunc has room for

@@ -277,7 +277,7 @@ struct TempDir {
     TempHome d;
 };
 
-TEST(TerminalHost, DISABLED_QuitEndsTheRunAndPutsTheTerminalBack) {
+TEST(TerminalHost, QuitEndsTheRunAndPutsTheTerminalBack) {
     velktest::Pty probe;
     NEED_PTY(probe);
     TempDir d;
@@ -290,7 +290,7 @@ TEST(TerminalHost, DISABLED_QuitEndsTheRunAndPutsTheTerminalBack) {
     EXPECT_TRUE(r.after.c_lflag & ECHO);
 }
 
-TEST(TerminalHost, DISABLED_ShellLinesNeedExec) {
+TEST(TerminalHost, ShellLinesNeedExec) {
     velktest::Pty probe;
     NEED_PTY(probe);
     const struct {
