@@ -1,0 +1,398 @@
+// The file builtins through the dispatcher: modes, the table's limits, reading
+// rows, writing, positions and sizes, access and rm, and the failures that must
+// never come back as the null value. Files' bytes, read back with POSIX calls, are
+// the oracle.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "bitest.h"
+#include "host/files.h"
+#include "host/host.h"
+#include "support/catch.h"
+#include "values/str.h"
+
+using namespace velk;
+using namespace velktest;
+
+namespace {
+
+struct Dir {
+    std::string path;
+    Dir() {
+        char t[] = "/tmp/velkbifileXXXXXX";
+        path = mkdtemp(t);
+    }
+    ~Dir() {
+        nftw(path.c_str(), [](const char *p, const struct stat *, int, FTW *) { return remove(p); },
+             16, FTW_DEPTH | FTW_PHYS);
+    }
+    std::string operator/(const std::string &n) const { return path + "/" + n; }
+};
+
+std::string slurp(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in)
+        return "<missing>";
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void spit(const std::string &p, const std::string &bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// The result of a call as text: "null", "error N", "file N", a number, or a string
+// in quotes; the result is freed.
+std::string shown(VALUE v) {
+    std::string s;
+    if (v.type == V_NULL)
+        s = "null";
+    else if (v.type < 0)
+        s = "error " + std::to_string(-v.type);
+    else if (v.type == V_FILE)
+        s = "file " + std::to_string(v.v_file);
+    else if (v.type == V_STRING)
+        s = "\"" + std::string(v.v_str->text, size_t(v.v_str->len)) + "\"";
+    else if (v.type == V_RATIONAL) {
+        char *t = nullptr;
+        math_divert();
+        qprintnum(v.v_num, MODE_FRAC, 0);
+        t = math_undivert();
+        s = t;
+        free(t);
+    } else
+        s = "type " + std::to_string(v.type);
+    freevalue(&v);
+    return s;
+}
+
+VALUE vfile(long id) {
+    VALUE v{};
+    v.type = V_FILE;
+    v.v_file = id;
+    return v;
+}
+
+std::string run(const char *name, std::initializer_list<VALUE> l) {
+    Args a(l);
+    return shown(call(name, a));
+}
+
+long openfile(const std::string &path, const char *mode) {
+    Args a{vstr(path.c_str()), vstr(mode)};
+    VALUE r = call("fopen", a);
+    EXPECT_EQ(r.type, V_FILE) << path << " " << mode << " " << shown(r);
+    return r.type == V_FILE ? r.v_file : -1;
+}
+
+std::string closefile(long id) { return run("fclose", {vfile(id)}); }
+
+TEST(FileBuiltins, TwelveModesAndNoOthers) {
+    Dir d;
+    const char *accepted[] = {"r", "r+", "rb", "r+b", "rb+", "w", "w+", "wb", "w+b", "wb+",
+                              "a", "a+", "ab", "a+b", "ab+"};
+    for (const char *m : accepted) {
+        spit(d / "f", "old");
+        long id = openfile(d / "f", m);
+        EXPECT_EQ(closefile(id), "null");
+        // w truncates, a and r keep
+        EXPECT_EQ(slurp(d / "f"), m[0] == 'w' ? "" : "old") << m;
+    }
+    for (const char *m : {"rw", "r++", "rbb", "", "x", "R", "+r", "b", "r+b+", "wa", "r+bx"})
+        EXPECT_EQ(run("fopen", {vstr((d / "f").c_str()), vstr(m)}), "error 10059") << m;
+    // a NUL inside the mode is no accepted mode either
+    VALUE m = vstr("r+");
+    m.v_str->text[1] = '\0';
+    EXPECT_EQ(run("fopen", {vstr((d / "f").c_str()), m}), "error 10059");
+    EXPECT_EQ(run("fopen", {vnum("1"), vstr("r")}), "error 10058");
+    EXPECT_EQ(run("fopen", {vstr("x"), vnull()}), "error 10058");
+    EXPECT_EQ(run("fopen", {vstr((d / "missing").c_str()), vstr("r")}),
+              "error " + std::to_string(ENOENT));
+    EXPECT_EQ(run("freopen", {vfile(1), vstr("rw")}), "error 10061");
+    EXPECT_EQ(run("freopen", {vnum("3"), vstr("r")}), "error 10060");
+    EXPECT_EQ(run("freopen", {vfile(3), vstr("r"), vnum("1")}), "error 10062");
+    EXPECT_EQ(run("fpathopen", {vstr("f"), vstr("r++"), vstr(d.path.c_str())}), "error 10411");
+    EXPECT_EQ(run("fpathopen", {vstr("f"), vstr("r"), vnum("2")}), "error 10410");
+}
+
+TEST(FileBuiltins, PathOpenSearchesThePath) {
+    Dir d;
+    spit(d / "f", "here\n");
+    std::string path = "/nonexistent:" + d.path;
+    Args a{vstr("f"), vstr("r"), vstr(path.c_str())};
+    VALUE f = call("fpathopen", a);
+    ASSERT_EQ(f.type, V_FILE);
+    EXPECT_EQ(run("name", {f}), "\"" + (d / "f") + "\"");
+    EXPECT_EQ(run("fgetline", {f}), "\"here\"");
+    EXPECT_EQ(closefile(f.v_file), "null");
+}
+
+// The table holds 20 files with the standard three: 17 opens, then 10133 without
+// touching the file system; a closed slot is reused under a new id.
+TEST(FileBuiltins, FullTable) {
+    Dir d;
+    spit(d / "f", "x");
+    std::vector<long> ids;
+    for (int i = 0; i < 17; i++)
+        ids.push_back(openfile(d / "f", "r"));
+    EXPECT_EQ(ids.front(), 3);
+    EXPECT_EQ(ids.back(), 19);
+    EXPECT_EQ(run("fopen", {vstr((d / "new").c_str()), vstr("w")}), "error 10133");
+    EXPECT_FALSE(access((d / "new").c_str(), F_OK) == 0);
+    // a reopen of a closed id needs a slot too; the full table is 10133, not null
+    EXPECT_EQ(closefile(ids[4]), "null");
+    EXPECT_EQ(openfile(d / "f", "r"), 20);
+    EXPECT_EQ(run("freopen", {vfile(ids[4]), vstr("r"), vstr((d / "f").c_str())}), "error 10133");
+    EXPECT_EQ(run("files", {}), "20");
+    EXPECT_EQ(run("fclose", {}), "null");
+    EXPECT_EQ(numopen, 3);
+}
+
+TEST(FileBuiltins, ClosingAndReopening) {
+    Dir d;
+    spit(d / "f", "abc");
+    long id = openfile(d / "f", "r");
+    // a bad argument anywhere closes nothing
+    EXPECT_EQ(run("fclose", {vfile(id), vnum("5")}), "error 10063");
+    EXPECT_EQ(isopenid(id), 1);
+    EXPECT_EQ(closefile(id), "null");
+    EXPECT_EQ(closefile(id), "null");   // already closed: no error
+    // a closed file without a name cannot be reopened: a system number, never null
+    EXPECT_EQ(run("freopen", {vfile(id), vstr("r")}), "error " + std::to_string(EBADF));
+    EXPECT_EQ(run("freopen", {vfile(id), vstr("r"), vstr((d / "f").c_str())}), "null");
+    EXPECT_EQ(run("fgetc", {vfile(id)}), "\"a\"");
+    EXPECT_EQ(run("freopen", {vfile(id), vstr("a")}), "null");   // its own name
+    EXPECT_EQ(run("fputs", {vfile(id), vstr("d")}), "null");
+    EXPECT_EQ(run("fflush", {vfile(id)}), "null");
+    EXPECT_EQ(slurp(d / "f"), "abcd");
+    EXPECT_EQ(run("rewind", {vfile(id), vfile(99)}), "error 10134");
+    EXPECT_EQ(run("rewind", {vfile(id), vnum("1")}), "error 10079");
+    EXPECT_EQ(run("fflush", {vnum("1")}), "error 10064");
+    EXPECT_EQ(fatalof([&] { Args a{vfile(1)}; call("fclose", a); }),
+              "Cannot close stdin, stdout, or stderr");
+    EXPECT_EQ(closefile(id), "null");
+}
+
+TEST(FileBuiltins, FilesTakesWholeIntegers) {
+    struct {
+        const char *n;
+        const char *want;
+    } rows[] = {
+        {"0", "file 0"}, {"2", "file 2"}, {"3", "null"}, {"-1", "null"},
+        {"4294967297", "null"},             // 2^32 + 1, not id 1
+        {"18446744073709551617", "null"},   // 2^64 + 1
+        {"-18446744073709551615", "null"}, {"1/2", "error 10080"},
+    };
+    for (auto &r : rows)
+        EXPECT_EQ(run("files", {vnum(r.n)}), r.want) << r.n;
+    EXPECT_EQ(run("files", {vstr("1")}), "error 10080");
+}
+
+// Each reading row on the same text, at the end of the file, on a file open only
+// for writing, and on a value that is not a file.
+TEST(FileBuiltins, ReadingRows) {
+    Dir d;
+    std::string text("one two\n\tthree\0four\n", 20);
+    spit(d / "f", text);
+    struct {
+        const char *name;
+        std::vector<std::string> reads;
+        int notfile, refused;
+    } rows[] = {
+        {"fgetline", {"one two", std::string("\tthree\0four", 11)}, 10075, 10076},
+        {"fgets", {"one two\n", std::string("\tthree\0four\n", 12)}, 10068, 10069},
+        {"fgetstr", {"one two\n\tthree", "four\n"}, 10073, 10074},
+        {"fgetfield", {"one", "two", "three", "four"}, 10077, 10078},
+        {"fgetfile", {text}, 10415, 10416},
+    };
+    for (auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        long id = openfile(d / "f", "r");
+        for (auto &want : r.reads)
+            EXPECT_EQ(run(r.name, {vfile(id)}), "\"" + want + "\"");
+        EXPECT_EQ(run(r.name, {vfile(id)}), "null");
+        EXPECT_EQ(run(r.name, {vfile(id)}), "null");
+        closefile(id);
+        long w = openfile(d / "g", "w");
+        EXPECT_EQ(run(r.name, {vfile(w)}), "error " + std::to_string(r.refused));
+        closefile(w);
+        EXPECT_EQ(run(r.name, {vnum("1")}), "error " + std::to_string(r.notfile));
+    }
+    long id = openfile(d / "f", "r");
+    EXPECT_EQ(run("fgetc", {vfile(id)}), "\"o\"");
+    EXPECT_EQ(run("ungetc", {vfile(id), vstr("X")}), "null");
+    EXPECT_EQ(run("fgetc", {vfile(id)}), "\"X\"");
+    EXPECT_EQ(run("ungetc", {vfile(id), vnum("-89")}), "null");   // the magnitude's octet
+    EXPECT_EQ(run("fgetc", {vfile(id)}), "\"Y\"");
+    EXPECT_EQ(run("ungetc", {vfile(id), vnull()}), "error 10115");
+    EXPECT_EQ(run("ungetc", {vnull(), vstr("a")}), "error 10113");
+    EXPECT_EQ(run("fgetc", {vnull()}), "error 10056");
+    closefile(id);
+    long w = openfile(d / "g", "w");
+    EXPECT_EQ(run("ungetc", {vfile(w), vstr("a")}), "error 10114");
+    EXPECT_EQ(run("fgetc", {vfile(w)}), "error 10057");
+    closefile(w);
+    EXPECT_EQ(run("fgetc", {vfile(w)}), "error 10057");
+}
+
+TEST(FileBuiltins, Writing) {
+    Dir d;
+    long id = openfile(d / "f", "w");
+    struct {
+        VALUE c;
+        const char *want;
+    } chars[] = {
+        {vnum("18446744073709551681"), "null"},   // 2^64 + 65: A
+        {vnum("-66"), "null"},                    // B
+        {vstr("Cx"), "null"},
+        {vnull(), "null"},                        // a NUL
+        {vstr(""), "null"},                       // its NUL
+        {vnum("1/2"), "error 10054"},
+    };
+    for (auto &c : chars)
+        EXPECT_EQ(run("fputc", {vfile(id), c.c}), c.want);
+    EXPECT_EQ(run("fputs", {vfile(id), vstr("de"), vstr("f")}), "null");
+    // every string is examined before anything is written
+    EXPECT_EQ(run("fputs", {vfile(id), vstr("no"), vnum("1")}), "error 10066");
+    EXPECT_EQ(run("fputstr", {vfile(id), vstr("g"), vstr("h")}), "null");
+    EXPECT_EQ(run("fputstr", {vfile(id), vstr("no"), vnum("1")}), "error 10071");
+    EXPECT_EQ(run("fprintf", {vfile(id), vstr("[%d|%5s]"), vnum("12"), vstr("ab")}), "null");
+    EXPECT_EQ(run("fprintf", {vfile(id), vnum("1")}), "error 10084");
+    EXPECT_EQ(run("fprintf", {vnum("1"), vstr("")}), "error 10083");
+    EXPECT_EQ(closefile(id), "null");
+    EXPECT_EQ(slurp(d / "f"), std::string("ABC\0\0defg\0h\0[12|   ab]", 22));
+    long r = openfile(d / "f", "r");
+    EXPECT_EQ(run("fputc", {vfile(r), vstr("a")}), "error 10055");
+    EXPECT_EQ(run("fputs", {vfile(r), vstr("a")}), "error 10067");
+    EXPECT_EQ(run("fputstr", {vfile(r), vstr("a")}), "error 10072");
+    EXPECT_EQ(run("fprintf", {vfile(r), vstr("a")}), "error 10085");
+    EXPECT_EQ(run("fputc", {vnull(), vstr("a")}), "error 10053");
+    EXPECT_EQ(run("fputs", {vnull(), vstr("a")}), "error 10065");
+    EXPECT_EQ(run("fputstr", {vnull(), vstr("a")}), "error 10070");
+    EXPECT_EQ(run("printf", {vnum("1")}), "error 10081");
+    closefile(r);
+}
+
+// Writes not yet flushed count in the size and the end a seek goes to.
+TEST(FileBuiltins, PositionsSeeUnflushedWrites) {
+    Dir d;
+    long id = openfile(d / "f", "w+");
+    EXPECT_EQ(run("fputs", {vfile(id), vstr("hello")}), "null");
+    EXPECT_EQ(run("fsize", {vfile(id)}), "5");
+    EXPECT_EQ(run("fseek", {vfile(id), vnum("0")}), "null");
+    EXPECT_EQ(run("fseek", {vfile(id), vnum("0"), vnum("2")}), "null");
+    EXPECT_EQ(run("ftell", {vfile(id)}), "5");
+    EXPECT_EQ(run("fputc", {vfile(id), vstr("X")}), "null");
+    EXPECT_EQ(run("fsize", {vfile(id)}), "6");
+    EXPECT_EQ(slurp(d / "f"), "helloX");
+    struct {
+        std::initializer_list<const char *> args;
+        const char *want;
+    } seeks[] = {
+        {{"-1"}, "error 10106"},
+        {{"-7", "2"}, "error 10106"},
+        {{"9223372036854775808"}, "error 10106"},   // 2^63
+        {{"2", "3"}, "error 10105"},
+        {{"2", "-1"}, "error 10105"},
+        {{"1/2"}, "error 10105"},
+        {{"-2", "1"}, "null"},
+    };
+    for (auto &s : seeks) {
+        Args a{vfile(id)};
+        for (const char *x : s.args)
+            a.v.push_back(vnum(x));
+        EXPECT_EQ(shown(call("fseek", a)), s.want) << *s.args.begin();
+    }
+    EXPECT_EQ(run("ftell", {vfile(id)}), "4");
+    EXPECT_EQ(run("feof", {vfile(id)}), "0");
+    EXPECT_EQ(run("ferror", {vfile(id)}), "0");
+    EXPECT_EQ(run("isatty", {vfile(id)}), "0");
+    EXPECT_EQ(run("isatty", {vstr("x")}), "0");
+    EXPECT_EQ(closefile(id), "null");
+    for (const char *n : {"ftell", "fsize", "feof", "ferror"}) {
+        std::string closed = run(n, {vfile(id)}), notfile = run(n, {vnull()});
+        EXPECT_NE(closed, "null") << n;
+        EXPECT_NE(notfile, "null") << n;
+        EXPECT_NE(closed, notfile) << n;
+    }
+    EXPECT_EQ(run("fseek", {vfile(id), vnum("0")}), "error 10106");
+}
+
+TEST(FileBuiltins, Names) {
+    Dir d;
+    long id = openfile(d / "f", "w");
+    EXPECT_EQ(run("name", {vfile(id)}), "\"" + (d / "f") + "\"");
+    EXPECT_EQ(run("name", {vfile(1)}), "\"(stdout)\"");
+    closefile(id);
+    EXPECT_EQ(run("name", {vfile(id)}), "null");
+    EXPECT_EQ(run("name", {vstr("x")}), "null");
+}
+
+// Refusals by the permission flags carry EACCES from the table; rm needs write.
+TEST(FileBuiltins, Permissions) {
+    Dir d;
+    spit(d / "f", "x");
+    struct {
+        int r, w;
+        const char *mode;
+        bool opens;
+    } rows[] = {
+        {1, 0, "r", true},  {1, 0, "r+", false}, {1, 0, "w", false}, {1, 0, "a", false},
+        {0, 1, "r", false}, {0, 1, "w", true},   {0, 1, "a", true},  {0, 1, "a+", false},
+        {0, 1, "w+", true}, {0, 0, "r", false}, {1, 1, "r+", true}, {1, 1, "a+", true},
+    };
+    for (auto &r : rows) {
+        perm_read = r.r;
+        perm_write = r.w;
+        Args a{vstr((d / "f").c_str()), vstr(r.mode)};
+        std::string got = shown(call("fopen", a));
+        if (r.opens) {
+            EXPECT_EQ(got.rfind("file ", 0), 0u) << r.r << r.w << r.mode;
+            fcloseid(std::stol(got.substr(5)));
+        } else {
+            EXPECT_EQ(got, "error " + std::to_string(EACCES)) << r.r << r.w << r.mode;
+        }
+    }
+    // an open file asks again on reopening
+    perm_read = perm_write = 1;
+    spit(d / "f", "x");
+    long id = openfile(d / "f", "r");
+    perm_write = 0;
+    EXPECT_EQ(run("freopen", {vfile(id), vstr("w")}), "error " + std::to_string(EACCES));
+    EXPECT_EQ(slurp(d / "f"), "x");
+    EXPECT_EQ(run("rm", {vstr((d / "f").c_str())}), "error 10192");
+    EXPECT_EQ(slurp(d / "f"), "x");
+    perm_write = 1;
+    closefile(id);
+}
+
+TEST(FileBuiltins, Remove) {
+    Dir d;
+    for (const char *n : {"a", "b", "c"})
+        spit(d / n, "x");
+    EXPECT_EQ(run("rm", {vstr((d / "a").c_str()), vstr("")}), "error 10189");
+    EXPECT_EQ(slurp(d / "a"), "x");   // every name is examined first
+    EXPECT_EQ(run("rm", {vstr((d / "a").c_str()), vnum("1")}), "error 10189");
+    EXPECT_EQ(run("rm", {vstr("")}), "error 10189");
+    EXPECT_EQ(run("rm", {vstr((d / "a").c_str())}), "null");
+    EXPECT_EQ(slurp(d / "a"), "<missing>");
+    EXPECT_EQ(run("rm", {vstr((d / "a").c_str()), vstr((d / "b").c_str())}),
+              "error " + std::to_string(ENOENT));
+    EXPECT_EQ(slurp(d / "b"), "x");   // the first failure stops
+    EXPECT_EQ(run("rm", {vstr("-f"), vstr((d / "a").c_str()), vstr((d / "b").c_str())}),
+              "null");
+    EXPECT_EQ(slurp(d / "b"), "<missing>");
+    EXPECT_EQ(run("rm", {vstr("-f")}), "null");
+    EXPECT_EQ(slurp(d / "c"), "x");
+}
+
+} // namespace
