@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
+#include <dirent.h>
 #include <ftw.h>
 #include <sstream>
 #include <string>
@@ -75,6 +76,19 @@ std::string shown(VALUE v) {
     return s;
 }
 
+// shown, leaving v null for its next assignment.
+std::string taken(VALUE &v) {
+    std::string s = shown(v);
+    v = VALUE{};
+    return s;
+}
+
+std::string quoted(const std::string &s) {
+    std::string q(1, '"');
+    q.append(s).push_back('"');
+    return q;
+}
+
 VALUE vfile(long id) {
     VALUE v{};
     v.type = V_FILE;
@@ -131,7 +145,7 @@ TEST(FileBuiltins, PathOpenSearchesThePath) {
     Args a{vstr("f"), vstr("r"), vstr(path.c_str())};
     VALUE f = call("fpathopen", a);
     ASSERT_EQ(f.type, V_FILE);
-    EXPECT_EQ(run("name", {f}), "\"" + (d / "f") + "\"");
+    EXPECT_EQ(run("name", {f}), quoted(d / "f"));
     EXPECT_EQ(run("fgetline", {f}), "\"here\"");
     EXPECT_EQ(closefile(f.v_file), "null");
 }
@@ -330,7 +344,7 @@ TEST(FileBuiltins, PositionsSeeUnflushedWrites) {
 TEST(FileBuiltins, Names) {
     Dir d;
     long id = openfile(d / "f", "w");
-    EXPECT_EQ(run("name", {vfile(id)}), "\"" + (d / "f") + "\"");
+    EXPECT_EQ(run("name", {vfile(id)}), quoted(d / "f"));
     EXPECT_EQ(run("name", {vfile(1)}), "\"(stdout)\"");
     closefile(id);
     EXPECT_EQ(run("name", {vfile(id)}), "null");
@@ -393,6 +407,120 @@ TEST(FileBuiltins, Remove) {
     EXPECT_EQ(slurp(d / "b"), "<missing>");
     EXPECT_EQ(run("rm", {vstr("-f")}), "null");
     EXPECT_EQ(slurp(d / "c"), "x");
+}
+
+} // namespace
+
+namespace {
+
+bool emptydir(const std::string &p) {
+    int n = 0;
+    nftw(p.c_str(), [](const char *, const struct stat *, int, FTW *) { return 0; }, 4, 0);
+    DIR *d = opendir(p.c_str());
+    while (struct dirent *e = readdir(d))
+        n += e->d_name[0] != '.';
+    closedir(d);
+    return n == 0;
+}
+
+// The formatted scans' refusals and results; a string scan whose field is an
+// exponent past the limit assigns 10116 and leaves no file behind.
+TEST(ScanBuiltins, FormattedScans) {
+    Dir d, tmp;
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+    VALUE x = vnull(), y = vnull();
+    EXPECT_EQ(run("strscanf", {vstr("12 abc"), vstr("%f %s"), vaddr(&x), vaddr(&y)}), "2");
+    EXPECT_EQ(taken(x), "12");
+    EXPECT_EQ(taken(y), "\"abc\"");
+    x = vnull();
+    EXPECT_EQ(run("strscanf", {vstr("1e99999999999999999999"), vstr("%f"), vaddr(&x)}), "1");
+    EXPECT_EQ(x.type, -10116);
+    EXPECT_TRUE(emptydir(tmp.path));
+    // a string variable's text and format are reached through their addresses
+    VALUE text = vstr("7"), fmt = vstr("%i");
+    x = vnull();
+    EXPECT_EQ(run("strscanf", {vaddr(&text), vaddr(&fmt), vaddr(&x)}), "1");
+    EXPECT_EQ(taken(x), "7");
+    freevalue(&text);
+    freevalue(&fmt);
+    x = vnull();
+    EXPECT_EQ(run("strscanf", {vnum("1"), vstr("%i"), vaddr(&x)}), "error 10095");
+    EXPECT_EQ(run("strscanf", {vstr("1"), vnum("1"), vaddr(&x)}), "error 10096");
+    EXPECT_EQ(run("strscanf", {vstr("1"), vstr("%i"), vnum("1")}), "error 10097");
+    // no temporary file can be made: the platform's reason, not null
+    setenv("TMPDIR", (d / "missing").c_str(), 1);
+    EXPECT_EQ(run("strscanf", {vstr("1"), vstr("%i"), vaddr(&x)}),
+              "error " + std::to_string(ENOENT));
+    EXPECT_EQ(x.type, V_NULL);
+
+    spit(d / "f", "3/4+1 x");
+    long id = openfile(d / "f", "r");
+    EXPECT_EQ(run("fscanf", {vfile(id), vstr("%r %s"), vaddr(&x), vaddr(&y)}), "2");
+    EXPECT_EQ(taken(x), "7/4");
+    EXPECT_EQ(taken(y), "\"x\"");
+    x = vnull();
+    EXPECT_EQ(run("fscanf", {vfile(id), vstr("%i"), vaddr(&x)}), "null");   // end already met
+    closefile(id);
+    long w = openfile(d / "g", "w");
+    EXPECT_EQ(run("fscanf", {vfile(w), vstr("%i"), vaddr(&x)}), "error 10094");
+    EXPECT_EQ(run("fscanf", {vnull(), vstr("%i"), vaddr(&x)}), "error 10091");
+    EXPECT_EQ(run("fscanf", {vfile(w), vnull(), vaddr(&x)}), "error 10092");
+    EXPECT_EQ(run("fscanf", {vfile(w), vstr("%i"), vnum("1")}), "error 10093");
+    closefile(w);
+
+    spit(d / "in", "5 6\n");
+    ASSERT_NE(freopen((d / "in").c_str(), "r", stdin), nullptr);
+    EXPECT_EQ(run("scanf", {vstr("%i %i"), vaddr(&x), vaddr(&y)}), "2");
+    EXPECT_EQ(taken(x), "5");
+    EXPECT_EQ(taken(y), "6");
+    x = vnull();
+    EXPECT_EQ(run("scanf", {vnull(), vaddr(&x)}), "error 10099");
+    EXPECT_EQ(run("scanf", {vstr("%i"), vnum("1")}), "error 10100");
+}
+
+// fscan reads nothing from a file it may not read: 10089, never null. Texts with
+// no fields evaluate nothing.
+TEST(ScanBuiltins, FieldScansWithoutFields) {
+    Dir d;
+    VALUE x = vnum("9");
+    long w = openfile(d / "g", "w");
+    EXPECT_EQ(run("fscan", {vfile(w), vaddr(&x)}), "error 10089");
+    VALUE f = vfile(w);
+    EXPECT_EQ(run("fscan", {vaddr(&f), vaddr(&x)}), "error 10089");
+    closefile(w);
+    EXPECT_EQ(run("fscan", {vfile(w), vaddr(&x)}), "error 10089");
+    EXPECT_EQ(run("fscan", {vnull(), vaddr(&x)}), "error 10088");
+    spit(d / "blank", " \n\t ");
+    long id = openfile(d / "blank", "r");
+    EXPECT_EQ(run("fscan", {vfile(id), vaddr(&x)}), "0");
+    closefile(id);
+    EXPECT_EQ(run("strscan", {vstr(""), vaddr(&x)}), "0");
+    EXPECT_EQ(run("strscan", {vstr(" \t\n "), vaddr(&x)}), "0");
+    EXPECT_EQ(run("strscan", {vnum("1"), vaddr(&x)}), "error 10090");
+    EXPECT_EQ(taken(x), "9");
+    EXPECT_EQ(perm_read + perm_write + perm_exec, 3);
+}
+
+// prompt reads one line through a terminal level of its own and pops only that.
+TEST(ScanBuiltins, Prompt) {
+    Dir d;
+    spit(d / "in", "first\n\nlast");
+    ASSERT_NE(freopen((d / "in").c_str(), "r", stdin), nullptr);
+    tty_input = 0;
+    ASSERT_EQ(openinputstring("below", 5), 0);
+    EXPECT_EQ(run("prompt", {vstr("? ")}), "\"first\"");
+    EXPECT_EQ(run("prompt", {vnum("12")}), "\"\"");
+    EXPECT_EQ(run("prompt", {vstr("? ")}), "null");   // a last line without newline is lost
+    EXPECT_EQ(inputdepth(), 0);
+    EXPECT_EQ(nextinputchar(), 'b');
+    // at the deepest level nothing is read and no level is closed
+    while (openinputstring("s", 1) == 0) {
+    }
+    EXPECT_EQ(inputdepth(), MAXDEPTH - 1);
+    EXPECT_EQ(run("prompt", {vstr("? ")}), "error 10187");
+    EXPECT_EQ(inputdepth(), MAXDEPTH - 1);
+    EXPECT_EQ(nextinputchar(), 's');
+    closeallinput();
 }
 
 } // namespace
