@@ -524,3 +524,34 @@ TEST(ScanBuiltins, Prompt) {
 }
 
 } // namespace
+
+namespace {
+
+// A descriptor the host handed over at start-up is its grant: usable whatever the
+// permission flags, and never reopened under a made-up name.
+TEST(FileBuiltins, AdoptedDescriptor) {
+    Dir d;
+    spit(d / "f", "old\n");
+    int fd = open((d / "f").c_str(), O_RDWR);
+    ASSERT_GE(dup2(fd, 3), 0);
+    close(fd);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(d.path.c_str()), 0);
+    init_file();
+    perm_read = perm_write = 0;
+    Args three{vnum("3")};
+    VALUE f = call("files", three);
+    ASSERT_EQ(f.type, V_FILE);
+    EXPECT_EQ(run("name", {f}), "\"descriptor[3]\"");
+    EXPECT_EQ(run("fgetline", {f}), "\"old\"");
+    EXPECT_EQ(run("fputs", {f, vstr("new\n")}), "null");
+    EXPECT_EQ(run("freopen", {f, vstr("w")}), "error " + std::to_string(EINVAL));
+    EXPECT_EQ(run("fflush", {f}), "null");
+    EXPECT_EQ(slurp(d / "f"), "old\nnew\n");
+    EXPECT_EQ(slurp(d / "descriptor[3]"), "<missing>");
+    EXPECT_EQ(chdir(cwd), 0);
+    perm_read = perm_write = 1;
+}
+
+} // namespace
