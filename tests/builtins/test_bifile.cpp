@@ -555,3 +555,27 @@ TEST(FileBuiltins, AdoptedDescriptor) {
 }
 
 } // namespace
+
+namespace {
+
+// A fatal error in a field's code leaves through the host's jump buffer with the
+// rights as they were before the scan, and nothing of the scan left allocated
+// (the sanitizer build checks the leak).
+TEST(ScanBuiltins, RightsComeBackAfterAFatalField) {
+    for (int rights = 0; rights < 8; rights++) {
+        perm_read = rights & 4 ? 1 : 0;
+        perm_write = rights & 2 ? 1 : 0;
+        perm_exec = rights & 1;
+        VALUE x = vnull();
+        std::string msg = fatalof([&] {
+            Args a{vstr("1 fclose(files(1)) 3"), vaddr(&x)};
+            a.v.push_back(vaddr(&x));
+            call("strscan", a);
+        });
+        EXPECT_NE(msg, "<returned>");
+        EXPECT_EQ(perm_read * 4 + perm_write * 2 + perm_exec, rights);
+        freevalue(&x);
+    }
+}
+
+} // namespace
