@@ -51,6 +51,12 @@ void spit(const std::string &p, const std::string &bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
+std::string quoted(const std::string &s) {
+    std::string q(1, '"');
+    q.append(s).push_back('"');
+    return q;
+}
+
 // The result of a call as text: "null", "error N", "file N", a number, or a string
 // in quotes; the result is freed.
 std::string shown(VALUE v) {
@@ -62,7 +68,7 @@ std::string shown(VALUE v) {
     else if (v.type == V_FILE)
         s = "file " + std::to_string(v.v_file);
     else if (v.type == V_STRING)
-        s = "\"" + std::string(v.v_str->text, size_t(v.v_str->len)) + "\"";
+        s = quoted(std::string(v.v_str->text, size_t(v.v_str->len)));
     else if (v.type == V_RATIONAL) {
         char *t = nullptr;
         math_divert();
@@ -81,12 +87,6 @@ std::string taken(VALUE &v) {
     std::string s = shown(v);
     v = VALUE{};
     return s;
-}
-
-std::string quoted(const std::string &s) {
-    std::string q(1, '"');
-    q.append(s).push_back('"');
-    return q;
 }
 
 VALUE vfile(long id) {
@@ -576,6 +576,27 @@ TEST(ScanBuiltins, RightsComeBackAfterAFatalField) {
         EXPECT_EQ(perm_read * 4 + perm_write * 2 + perm_exec, rights);
         freevalue(&x);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Writes that fail when flushed or closed report the platform's number.
+TEST(FileBuiltins, FailedFlushAndClose) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    long id = openfile("/dev/full", "w");
+    EXPECT_EQ(run("fputs", {vfile(id), vstr("x")}), "null");
+    EXPECT_EQ(run("fflush", {vfile(id)}), "error " + std::to_string(ENOSPC));
+    EXPECT_EQ(run("fputs", {vfile(id), vstr("y")}), "null");
+    long other = openfile("/dev/null", "w");
+    EXPECT_EQ(run("fclose", {vfile(id), vfile(other)}), "error " + std::to_string(ENOSPC));
+    EXPECT_EQ(isopenid(id) + isopenid(other), 0);   // both closed all the same
+    id = openfile("/dev/full", "w");
+    EXPECT_EQ(run("fputs", {vfile(id), vstr("x")}), "null");
+    EXPECT_EQ(run("fclose", {}), "error " + std::to_string(ENOSPC));
+    EXPECT_EQ(numopen, 3);
 }
 
 } // namespace
