@@ -17,28 +17,13 @@ namespace velk {
 
 namespace {
 
-VALUE nullvalue(void) { return VALUE{}; }
-
-VALUE errorof(int n) {
-    VALUE r{};
-    r.type = error_value(n);
-    return r;
-}
-
 // The platform's failure: errno, or fallback when the failing call set none.
-VALUE syserror(int fallback) { return errorof(errno != 0 ? errno : fallback); }
+VALUE syserror(int fallback) { return fileres::error(errno != 0 ? errno : fallback); }
 
 VALUE filevalue(long id) {
     VALUE r{};
     r.type = V_FILE;
     r.v_file = id;
-    return r;
-}
-
-VALUE strvalue(STRING *s) {
-    VALUE r{};
-    r.type = V_STRING;
-    r.v_str = s;
     return r;
 }
 
@@ -48,13 +33,6 @@ VALUE zvalue(ZVALUE z) {
     r.type = V_RATIONAL;
     r.v_num = qalloc();
     r.v_num->num = z;
-    return r;
-}
-
-VALUE numvalue(long n) {
-    VALUE r{};
-    r.type = V_RATIONAL;
-    r.v_num = itoq(n);
     return r;
 }
 
@@ -117,7 +95,7 @@ VALUE openresult(long id) {
         return filevalue(id);
     if (id == -1)
         return syserror(EIO);
-    return errorof(int(-id));
+    return fileres::error(int(-id));
 }
 
 // Every argument from first on is a file.
@@ -134,9 +112,9 @@ bool allfiles(int count, VALUE **vals, int first) {
 
 VALUE bi_fopen(VALUE *name, VALUE *mode) {
     if (!isstring(name) || !isstring(mode))
-        return errorof(10058);
+        return fileres::error(10058);
     if (!modeok(mode))
-        return errorof(10059);
+        return fileres::error(10059);
     errno = 0;
     return openresult(openid(name->v_str->text, mode->v_str->text));
 }
@@ -144,9 +122,9 @@ VALUE bi_fopen(VALUE *name, VALUE *mode) {
 VALUE bi_fpathopen(int count, VALUE **vals) {
     for (int i = 0; i < count; i++)
         if (!isstring(vals[i]))
-            return errorof(10410);
+            return fileres::error(10410);
     if (!modeok(vals[1]))
-        return errorof(10411);
+        return fileres::error(10411);
     const char *path = count > 2 ? vals[2]->v_str->text : velkpath;
     errno = 0;
     return openresult(openpathid(vals[0]->v_str->text, vals[1]->v_str->text, path));
@@ -155,16 +133,16 @@ VALUE bi_fpathopen(int count, VALUE **vals) {
 // A full table is the library's own refusal; reopenid tells it by EMFILE.
 VALUE bi_freopen(int count, VALUE **vals) {
     if (!isfile(vals[0]))
-        return errorof(10060);
+        return fileres::error(10060);
     if (!modeok(vals[1]))
-        return errorof(10061);
+        return fileres::error(10061);
     if (count > 2 && !isstring(vals[2]))
-        return errorof(10062);
+        return fileres::error(10062);
     errno = 0;
     if (reopenid(vals[0]->v_file, vals[1]->v_str->text,
                  count > 2 ? vals[2]->v_str->text : nullptr) == -1)
-        return errno == EMFILE ? errorof(10133) : syserror(EIO);
-    return nullvalue();
+        return errno == EMFILE ? fileres::error(10133) : syserror(EIO);
+    return fileres::null();
 }
 
 // Every file is closed even when one fails; a failed close is the error of the
@@ -172,40 +150,40 @@ VALUE bi_freopen(int count, VALUE **vals) {
 VALUE bi_fclose(int count, VALUE **vals) {
     errno = 0;
     if (count == 0)
-        return closeallfiles() != 0 ? syserror(EIO) : nullvalue();
+        return closeallfiles() != 0 ? syserror(EIO) : fileres::null();
     if (!allfiles(count, vals, 0))
-        return errorof(10063);
+        return fileres::error(10063);
     int failed = 0;
     for (int i = 0; i < count; i++) {
         errno = 0;
         if (fcloseid(vals[i]->v_file) == -1 && failed == 0)
             failed = errno != 0 ? errno : EIO;
     }
-    return failed != 0 ? errorof(failed) : nullvalue();
+    return failed != 0 ? fileres::error(failed) : fileres::null();
 }
 
 VALUE bi_files(int count, VALUE **vals) {
     if (count == 0)
-        return numvalue(MAXFILES);
+        return fileres::number(MAXFILES);
     long n;
     if (!isinteger(vals[0]))
-        return errorof(10080);
+        return fileres::error(10080);
     if (!longarg(vals[0], &n) || indexid(n) < 0)
-        return nullvalue();
+        return fileres::null();
     return filevalue(n);
 }
 
 VALUE bi_rewind(int count, VALUE **vals) {
     if (count == 0) {
         rewindall();
-        return nullvalue();
+        return fileres::null();
     }
     if (!allfiles(count, vals, 0))
-        return errorof(10079);
+        return fileres::error(10079);
     bool closed = false;
     for (int i = 0; i < count; i++)
         closed |= rewindid(vals[i]->v_file) != 0;
-    return closed ? errorof(10134) : nullvalue();
+    return closed ? fileres::error(10134) : fileres::null();
 }
 
 VALUE bi_fflush(int count, VALUE **vals) {
@@ -215,78 +193,78 @@ VALUE bi_fflush(int count, VALUE **vals) {
         r = fflushall();
     } else {
         if (!allfiles(count, vals, 0))
-            return errorof(10064);
+            return fileres::error(10064);
         for (int i = 0; i < count; i++)
             r |= fflushid(vals[i]->v_file);
     }
-    return r != 0 ? syserror(EIO) : nullvalue();
+    return r != 0 ? syserror(EIO) : fileres::null();
 }
 
 // ---- state and position
 
 VALUE bi_feof(VALUE *f) {
     if (!isfile(f))
-        return errorof(10109);
+        return fileres::error(10109);
     int r = feofid(f->v_file);
-    return r < 0 ? errorof(10110) : numvalue(r);
+    return r < 0 ? fileres::error(10110) : fileres::number(r);
 }
 
 VALUE bi_ferror(VALUE *f) {
     if (!isfile(f))
-        return errorof(10111);
+        return fileres::error(10111);
     int r = ferrorid(f->v_file);
-    return r < 0 ? errorof(10112) : numvalue(r);
+    return r < 0 ? fileres::error(10112) : fileres::number(r);
 }
 
 VALUE bi_isatty(VALUE *v) {
     int r = isfile(v) && isattyid(v->v_file) == 1;
-    return numvalue(r);
+    return fileres::number(r);
 }
 
 VALUE bi_ftell(VALUE *f) {
     if (!isfile(f))
-        return errorof(10102);
+        return fileres::error(10102);
     errno = 0;
     ZVALUE pos;
     if (ftellid(f->v_file, &pos) != 0)
-        return errorof(10103);
+        return fileres::error(10103);
     return zvalue(pos);
 }
 
 VALUE bi_fseek(int count, VALUE **vals) {
     if (!isfile(vals[0]))
-        return errorof(10104);
+        return fileres::error(10104);
     if (!isinteger(vals[1]))
-        return errorof(10105);
+        return fileres::error(10105);
     long whence = 0;
     if (count > 2 && (!longarg(vals[2], &whence) || whence < 0 || whence > 2))
-        return errorof(10105);
+        return fileres::error(10105);
     errno = 0;
     int r = fseekid(vals[0]->v_file, vals[1]->v_num->num, int(whence));
     if (r == -1)
         return syserror(EIO);
-    return r < 0 ? errorof(10106) : nullvalue();
+    return r < 0 ? fileres::error(10106) : fileres::null();
 }
 
 VALUE bi_fsize(VALUE *f) {
     if (!isfile(f))
-        return errorof(10107);
+        return fileres::error(10107);
     errno = 0;
     ZVALUE size;
     int r = getsize(f->v_file, &size);
     if (r == 0)
         return zvalue(size);
-    return r == -1 ? syserror(EIO) : errorof(10108);
+    return r == -1 ? syserror(EIO) : fileres::error(10108);
 }
 
 VALUE bi_name(VALUE *v) {
     if (isfile(v)) {
         const char *name = idname(v->v_file);
-        return name != nullptr ? strvalue(makenewstring(name)) : nullvalue();
+        return name != nullptr ? fileres::string(makenewstring(name)) : fileres::null();
     }
     if (v->type == V_NBLK)
-        return strvalue(makenewstring(v->v_nblock->name));
-    return nullvalue();
+        return fileres::string(makenewstring(v->v_nblock->name));
+    return fileres::null();
 }
 
 // ---- reading
@@ -294,14 +272,14 @@ VALUE bi_name(VALUE *v) {
 // One readid row: the text, null at end of file, or the row's refusals.
 static VALUE readrow(VALUE *f, int flags, int notfile, int refused, int seekfail) {
     if (!isfile(f))
-        return errorof(notfile);
+        return fileres::error(notfile);
     STRING *s = nullptr;
     int r = readid(f->v_file, flags, &s);
     if (r == -1)
-        return nullvalue();
+        return fileres::null();
     if (r != 0)
-        return errorof(r == 3 ? seekfail : refused);
-    return strvalue(s);
+        return fileres::error(r == 3 ? seekfail : refused);
+    return fileres::string(s);
 }
 
 VALUE bi_fgetline(VALUE *f) { return readrow(f, 9, 10075, 10076, 10076); }
@@ -312,13 +290,13 @@ VALUE bi_fgetfile(VALUE *f) { return readrow(f, 0, 10415, 10416, 10417); }
 
 VALUE bi_fgetc(VALUE *f) {
     if (!isfile(f))
-        return errorof(10056);
+        return fileres::error(10056);
     int ch = fgetcid(f->v_file);
     if (ch == -1)
-        return nullvalue();
+        return fileres::null();
     if (ch < 0)
-        return errorof(10057);
-    return strvalue(charstring(ch));
+        return fileres::error(10057);
+    return fileres::string(charstring(ch));
 }
 
 // 10114 reads "File not open for reading" and 10115 "Bad second argument", so each
@@ -326,67 +304,69 @@ VALUE bi_fgetc(VALUE *f) {
 VALUE bi_ungetc(VALUE *f, VALUE *c) {
     errno = 0;
     if (!isfile(f))
-        return errorof(10113);
+        return fileres::error(10113);
     int ch;
     if (!octetarg(c, &ch))
-        return errorof(10115);
+        return fileres::error(10115);
     int r = ungetcid(f->v_file, ch);
     if (r == -2)
-        return errorof(10114);
-    return r == -1 ? syserror(EIO) : nullvalue();
+        return fileres::error(10114);
+    return r == -1 ? syserror(EIO) : fileres::null();
 }
 
 // ---- writing
 
 VALUE bi_fputc(VALUE *f, VALUE *c) {
     if (!isfile(f))
-        return errorof(10053);
+        return fileres::error(10053);
     int ch = 0;
     if (c->type != V_NULL && !octetarg(c, &ch))
-        return errorof(10054);
-    return idfputc(f->v_file, ch) != 0 ? errorof(10055) : nullvalue();
+        return fileres::error(10054);
+    return idfputc(f->v_file, ch) != 0 ? fileres::error(10055) : fileres::null();
+}
+
+// fputs writes every octet of each string, fputstr each text up to its NUL and a
+// NUL; every argument is examined before anything is written.
+static VALUE putstrings(int count, VALUE **vals, bool withnul, int notfile, int notstring,
+                        int refused) {
+    if (!isfile(vals[0]))
+        return fileres::error(notfile);
+    for (int i = 1; i < count; i++)
+        if (!isstring(vals[i]))
+            return fileres::error(notstring);
+    for (int i = 1; i < count; i++) {
+        long id = vals[0]->v_file;
+        STRING *s = vals[i]->v_str;
+        if ((withnul ? idfputstr(id, s->text) : idfputs(id, s)) != 0)
+            return fileres::error(refused);
+    }
+    return fileres::null();
 }
 
 VALUE bi_fputs(int count, VALUE **vals) {
-    if (!isfile(vals[0]))
-        return errorof(10065);
-    for (int i = 1; i < count; i++)
-        if (!isstring(vals[i]))
-            return errorof(10066);
-    for (int i = 1; i < count; i++)
-        if (idfputs(vals[0]->v_file, vals[i]->v_str) != 0)
-            return errorof(10067);
-    return nullvalue();
+    return putstrings(count, vals, false, 10065, 10066, 10067);
 }
 
 VALUE bi_fputstr(int count, VALUE **vals) {
-    if (!isfile(vals[0]))
-        return errorof(10070);
-    for (int i = 1; i < count; i++)
-        if (!isstring(vals[i]))
-            return errorof(10071);
-    for (int i = 1; i < count; i++)
-        if (idfputstr(vals[0]->v_file, vals[i]->v_str->text) != 0)
-            return errorof(10072);
-    return nullvalue();
+    return putstrings(count, vals, true, 10070, 10071, 10072);
 }
 
 VALUE bi_fprintf(int count, VALUE **vals) {
     if (!isfile(vals[0]))
-        return errorof(10083);
+        return fileres::error(10083);
     if (!isstring(vals[1]))
-        return errorof(10084);
+        return fileres::error(10084);
     if (idfprintf(vals[0]->v_file, vals[1]->v_str->text, count - 2, vals + 2) != 0)
-        return errorof(10085);
-    return nullvalue();
+        return fileres::error(10085);
+    return fileres::null();
 }
 
 VALUE bi_printf(int count, VALUE **vals) {
     if (!isstring(vals[0]))
-        return errorof(10081);
+        return fileres::error(10081);
     if (idfprintf(1, vals[0]->v_str->text, count - 1, vals + 1) != 0)
-        return errorof(10082);
-    return nullvalue();
+        return fileres::error(10082);
+    return fileres::null();
 }
 
 // ---- files by name
@@ -394,7 +374,7 @@ VALUE bi_printf(int count, VALUE **vals) {
 VALUE bi_access(int count, VALUE **vals) {
     errno = 0;
     if (!isstring(vals[0]))
-        return errorof(10119);
+        return fileres::error(10119);
     int mode = 0;
     if (count > 1 && vals[1]->type != V_NULL) {
         VALUE *m = vals[1];
@@ -403,33 +383,33 @@ VALUE bi_access(int count, VALUE **vals) {
                 char c = m->v_str->text[i];
                 int bit = c == 'r' ? R_OK : c == 'w' ? W_OK : c == 'x' ? X_OK : -1;
                 if (bit < 0)
-                    return errorof(10120);
+                    return fileres::error(10120);
                 mode |= bit;
             }
         } else if (isinteger(m) && !m->v_num->num.sign) {
             mode = int(m->v_num->num.digits[0] & 7);
         } else {
-            return errorof(10120);
+            return fileres::error(10120);
         }
     }
     if (::access(vals[0]->v_str->text, mode) != 0)
         return syserror(EACCES);
-    return nullvalue();
+    return fileres::null();
 }
 
 VALUE bi_rm(int count, VALUE **vals) {
     if (!perm_write)
-        return errorof(10192);
+        return fileres::error(10192);
     for (int i = 0; i < count; i++)
         if (!isstring(vals[i]) || vals[i]->v_str->len == 0)
-            return errorof(10189);
+            return fileres::error(10189);
     bool force = strcmp(vals[0]->v_str->text, "-f") == 0 && vals[0]->v_str->len == 2;
     for (int i = force ? 1 : 0; i < count; i++) {
         errno = 0;
         if (::remove(vals[i]->v_str->text) != 0 && !force)
             return syserror(EIO);
     }
-    return nullvalue();
+    return fileres::null();
 }
 
 } // namespace velk

@@ -15,21 +15,6 @@ namespace velk {
 
 namespace {
 
-VALUE nullvalue(void) { return VALUE{}; }
-
-VALUE errorof(int n) {
-    VALUE r{};
-    r.type = error_value(n);
-    return r;
-}
-
-VALUE numvalue(long n) {
-    VALUE r{};
-    r.type = V_RATIONAL;
-    r.v_num = itoq(n);
-    return r;
-}
-
 // Arguments of the address rows arrive as they are; the text, file and format
 // arguments are taken through one address.
 VALUE *deref(VALUE *v) { return v->type == V_ADDRESS ? v->v_addr : v; }
@@ -184,15 +169,15 @@ long scanfields(const char *text, long len, int count, VALUE **slots) {
 VALUE bi_scan(int count, VALUE **vals) {
     const char *line = nextinputline();
     if (line == nullptr)
-        return nullvalue();
-    return numvalue(scanfields(line, long(strlen(line)), count, vals));
+        return fileres::null();
+    return fileres::number(scanfields(line, long(strlen(line)), count, vals));
 }
 
 VALUE bi_strscan(int count, VALUE **vals) {
     VALUE *s = deref(vals[0]);
     if (s->type != V_STRING)
-        return errorof(10090);
-    return numvalue(scanfields(s->v_str->text, s->v_str->len, count - 1, vals + 1));
+        return fileres::error(10090);
+    return fileres::number(scanfields(s->v_str->text, s->v_str->len, count - 1, vals + 1));
 }
 
 // A file not open for reading is the library's own refusal (10089); a read that
@@ -200,7 +185,7 @@ VALUE bi_strscan(int count, VALUE **vals) {
 VALUE bi_fscan(int count, VALUE **vals) {
     VALUE *f = deref(vals[0]);
     if (f->type != V_FILE)
-        return errorof(10088);
+        return fileres::error(10088);
     errno = 0;
     FIELDSCAN fs{};
     fs.id = f->v_file;
@@ -208,10 +193,10 @@ VALUE bi_fscan(int count, VALUE **vals) {
     fs.slots = vals + 1;
     long n = guardedscan(filefields, &fs);
     if (n == -2)
-        return errorof(10089);
+        return fileres::error(10089);
     if (n < 0)
-        return errorof(errno != 0 ? errno : EIO);
-    return numvalue(n);
+        return fileres::error(errno != 0 ? errno : EIO);
+    return fileres::number(n);
 }
 
 // ---- formatted scans
@@ -226,40 +211,40 @@ static bool alladdresses(int count, VALUE **vals, int first) {
 VALUE bi_scanf(int count, VALUE **vals) {
     VALUE *fmt = deref(vals[0]);
     if (fmt->type != V_STRING)
-        return errorof(10099);
+        return fileres::error(10099);
     if (!alladdresses(count, vals, 1))
-        return errorof(10100);
+        return fileres::error(10100);
     int r = fscanfid(0, fmt->v_str->text, count - 1, vals + 1);
-    return r < 0 ? errorof(10101) : numvalue(r);
+    return r < 0 ? fileres::error(10101) : fileres::number(r);
 }
 
 VALUE bi_fscanf(int count, VALUE **vals) {
     VALUE *f = deref(vals[0]), *fmt = deref(vals[1]);
     if (f->type != V_FILE)
-        return errorof(10091);
+        return fileres::error(10091);
     if (fmt->type != V_STRING)
-        return errorof(10092);
+        return fileres::error(10092);
     if (!alladdresses(count, vals, 2))
-        return errorof(10093);
+        return fileres::error(10093);
     int r = fscanfid(f->v_file, fmt->v_str->text, count - 2, vals + 2);
     if (r == -1)
-        return nullvalue();
-    return r < 0 ? errorof(10094) : numvalue(r);
+        return fileres::null();
+    return r < 0 ? fileres::error(10094) : fileres::number(r);
 }
 
 VALUE bi_strscanf(int count, VALUE **vals) {
     errno = 0;
     VALUE *s = deref(vals[0]), *fmt = deref(vals[1]);
     if (s->type != V_STRING)
-        return errorof(10095);
+        return fileres::error(10095);
     if (fmt->type != V_STRING)
-        return errorof(10096);
+        return fileres::error(10096);
     if (!alladdresses(count, vals, 2))
-        return errorof(10097);
+        return fileres::error(10097);
     int r = scanfstring(s->v_str->text, s->v_str->len, fmt->v_str->text, count - 2, vals + 2);
     if (r == -1)
-        return errorof(errno != 0 ? errno : EIO);
-    return r < 0 ? errorof(10098) : numvalue(r);
+        return fileres::error(errno != 0 ? errno : EIO);
+    return r < 0 ? fileres::error(10098) : fileres::number(r);
 }
 
 // ---- the prompt
@@ -269,7 +254,7 @@ VALUE bi_strscanf(int count, VALUE **vals) {
 // the input stack's own limit.
 VALUE bi_prompt(VALUE *v) {
     if (openinputtty() != 0)
-        return errorof(10187);
+        return fileres::error(10187);
     printvalue(v, PRINT_BRIEF);
     math_flush();
     const char *line = nextinputline();
@@ -283,7 +268,7 @@ VALUE bi_prompt(VALUE *v) {
     }
     closeinput();
     if (s == nullptr)
-        return nullvalue();
+        return fileres::null();
     VALUE r{};
     r.type = V_STRING;
     r.v_str = s;
