@@ -562,20 +562,43 @@ namespace {
 // rights as they were before the scan, and nothing of the scan left allocated
 // (the sanitizer build checks the leak).
 TEST(ScanBuiltins, RightsComeBackAfterAFatalField) {
+    libvelk_call_me_first();   // fields are compiled and run
     for (int rights = 0; rights < 8; rights++) {
         perm_read = rights & 4 ? 1 : 0;
         perm_write = rights & 2 ? 1 : 0;
         perm_exec = rights & 1;
         VALUE x = vnull();
-        std::string msg = fatalof([&] {
-            Args a{vstr("1 fclose(files(1)) 3"), vaddr(&x)};
-            a.v.push_back(vaddr(&x));
-            call("strscan", a);
-        });
-        EXPECT_NE(msg, "<returned>");
-        EXPECT_EQ(perm_read * 4 + perm_write * 2 + perm_exec, rights);
-        freevalue(&x);
+        // the error strikes in the second field, once directly and once in a scan
+        // that a field started
+        for (const char *text : {"1 fclose(files(1)) 3", "1 strscan(\"fclose(files(1))\",1)"}) {
+            std::string msg = fatalof([&] {
+                Args a{vstr(text), vaddr(&x)};
+                a.v.push_back(vaddr(&x));
+                call("strscan", a);
+            });
+            reinit_library();   // as a host does after each jump back
+            EXPECT_EQ(msg, "Cannot close stdin, stdout, or stderr") << text;
+            EXPECT_EQ(perm_read * 4 + perm_write * 2 + perm_exec, rights) << text;
+            EXPECT_EQ(taken(x), "1");
+        }
     }
+}
+
+// Inside a field nothing may be opened by name; an adopted or earlier file stays
+// usable, and the rights are back for the next statement.
+TEST(ScanBuiltins, FieldsRunWithoutRights) {
+    libvelk_call_me_first();
+    Dir d;
+    spit(d / "f", "x");
+    std::string field = "fopen(\"" + (d / "f") + "\",\"r\")";
+    VALUE x = vnull(), y = vnull();
+    EXPECT_EQ(run("strscan", {vstr((field + " files(2)").c_str()), vaddr(&x), vaddr(&y)}), "2");
+    EXPECT_EQ(taken(x), "error " + std::to_string(EACCES));
+    EXPECT_EQ(taken(y), "file 2");
+    EXPECT_EQ(perm_read + perm_write + perm_exec, 3);
+    long id = openfile(d / "f", "r");
+    EXPECT_GE(id, 3);
+    closefile(id);
 }
 
 } // namespace
