@@ -191,8 +191,8 @@ TEST(FileBuiltins, ClosingAndReopening) {
     EXPECT_EQ(run("rewind", {vfile(id), vfile(99)}), "error 10134");
     EXPECT_EQ(run("rewind", {vfile(id), vnum("1")}), "error 10079");
     EXPECT_EQ(run("fflush", {vnum("1")}), "error 10064");
-    EXPECT_EQ(fatalof([&] { Args a{vfile(1)}; call("fclose", a); }),
-              "Cannot close stdin, stdout, or stderr");
+    Args one{vfile(1)};   // outside the call a fatal error leaves
+    EXPECT_EQ(fatalof([&] { call("fclose", one); }), "Cannot close stdin, stdout, or stderr");
     EXPECT_EQ(closefile(id), "null");
 }
 
@@ -571,11 +571,8 @@ TEST(ScanBuiltins, RightsComeBackAfterAFatalField) {
         // the error strikes in the second field, once directly and once in a scan
         // that a field started
         for (const char *text : {"1 fclose(files(1)) 3", "1 strscan(\"fclose(files(1))\",1)"}) {
-            std::string msg = fatalof([&] {
-                Args a{vstr(text), vaddr(&x)};
-                a.v.push_back(vaddr(&x));
-                call("strscan", a);
-            });
+            Args a{vstr(text), vaddr(&x), vaddr(&x)};   // outside the call the error leaves
+            std::string msg = fatalof([&] { call("strscan", a); });
             reinit_library();   // as a host does after each jump back
             EXPECT_EQ(msg, "Cannot close stdin, stdout, or stderr") << text;
             EXPECT_EQ(perm_read * 4 + perm_write * 2 + perm_exec, rights) << text;
