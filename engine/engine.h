@@ -421,6 +421,10 @@ int compileandrun(int nested);
 void definecommand(void);   // the define command, after its keyword
 
 // ---- between the engine's own files
+// The command reader's compilation of one command into "*" (nested: of the whole
+// input level into "**"): a braced block, or the statements up to a newline or the
+// end of input, closed with UNDEF and RETURN. Returns the compile errors.
+long compilecommand(int nested);
 extern uint64_t curcapacity;       // words curfunc has room for
 void growcurfunc(void);            // more room for curfunc, geometrically
 int lastopcode(void);              // the last opcode emitted, 0 for none

@@ -177,9 +177,7 @@ static void cdcommand(void) {
 
 // ---- statements
 
-// One command into "*" (or, nested, a whole string into "**"): a braced block, or
-// the statements up to a newline or the end of input. Returns the compile errors.
-static long compilecommand(int nested) {
+long compilecommand(int nested) {
     startfunction(nested ? "**" : "*", nested);
     int tok = nexttoken();
     if (tok == TOK_LBRACE) {
@@ -245,7 +243,6 @@ int compileandrun(int nested) {
 static void statementcommand(void) {
     pushbacktoken();
     resetvaluestack();
-    endofinput = false;
     FUNCDEF *fp;
     if (compilerun(0, &fp))
         keepoldvalue(fp);
@@ -259,6 +256,7 @@ void readcommands(int toplevel) {
     // This reader's level: once a quit has closed it, the reader is done.
     const int depth = inputdepth();
     for (;;) {
+        endofinput = false;
         settokenmode(TM_NEWLINES);
         int tok = nexttoken();
         switch (tok) {

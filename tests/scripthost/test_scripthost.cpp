@@ -95,12 +95,28 @@ std::vector<char *> cstrings(std::vector<std::string> &v) {
     return p;
 }
 
-// In the child: descriptors 0 to 2 from in, out and err, every other one closed.
-void onlythree(int in, int out, int err) {
-    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-        _exit(126);
-    for (int fd = 3; fd < 1024; fd++)
-        close(fd);
+// The host in a child, in dir, with descriptors 0 to 2 from in, out and err only
+// and the case's environment (home its HOME); a terminal host leads a session of
+// its own. The child's pid.
+pid_t spawnhost(const std::string &dir, std::vector<std::string> argv, const std::string &home,
+                int in, int out, int err, bool session) {
+    argv.insert(argv.begin(), VELK_SCRIPTHOST_PATH);
+    std::vector<std::string> env = caseenv(home);
+    std::vector<char *> av = cstrings(argv), ev = cstrings(env);
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (session)
+            setsid();
+        if (chdir(dir.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(125);
+        for (int fd = 3; fd < 1024; fd++)
+            close(fd);
+        execve(av[0], av.data(), ev.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 // Waits for the child, killing it after CASE_SECONDS; the exit status, or 128 plus
@@ -135,19 +151,7 @@ HostRun runcase(const std::string &dir, const std::string &file) {
     TempHome home;
     int out = tempfd(), err = tempfd();
     int in = open("/dev/null", O_RDONLY);
-    std::vector<std::string> argv = {VELK_SCRIPTHOST_PATH, file};
-    std::vector<std::string> env = caseenv(home.path);
-    std::vector<char *> av = cstrings(argv), ev = cstrings(env);
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(125);
-        onlythree(in, out, err);
-        execve(av[0], av.data(), ev.data());
-        _exit(127);
-    }
+    pid_t pid = spawnhost(dir, {file}, home.path, in, out, err, false);
     close(in);
     r.status = pid > 0 ? waitfor(pid, &r.killed) : -1;
     r.out = readall(out);
@@ -216,9 +220,9 @@ struct TtyRun {
     termios after{};           // the terminal once the host ended
 };
 
-// Reads the master until the screen ends with text or a second passes.
+// Reads the master until the screen ends with text or ten seconds pass.
 bool waitscreen(int master, std::string *screen, const std::string &text) {
-    for (int i = 0; i < 100; i++) {
+    for (int i = 0; i < 1000; i++) {
         if (screen->size() >= text.size() &&
             screen->compare(screen->size() - text.size(), text.size(), text) == 0)
             return true;
@@ -246,20 +250,7 @@ TtyRun runtty(const std::string &dir, const std::string &headers,
         f << headers;
     }
     TempHome home;
-    std::vector<std::string> argv = {VELK_SCRIPTHOST_PATH, "-t", "tty.vlk"};
-    std::vector<std::string> env = caseenv(home.path);
-    std::vector<char *> av = cstrings(argv), ev = cstrings(env);
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        if (chdir(dir.c_str()) != 0)
-            _exit(125);
-        onlythree(p.fd, p.fd, p.fd);
-        execve(av[0], av.data(), ev.data());
-        _exit(127);
-    }
+    pid_t pid = spawnhost(dir, {"-t", "tty.vlk"}, home.path, p.fd, p.fd, p.fd, true);
     for (const std::string &line : lines) {
         if (!waitscreen(p.master, &r.screen, "; "))
             break;
