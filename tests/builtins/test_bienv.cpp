@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "bitest.h"
+#include "host/pty.h"
 #include "host/host.h"
 #include "values/block.h"
 #include "values/config.h"
@@ -160,16 +161,27 @@ TEST(EnvBuiltins, SleepCutShortGivesTheSecondsLeft) {
     sigaction(SIGALRM, &old, nullptr);
 }
 
-TEST(EnvBuiltins, VelkTtyOffATerminalIsAnErrorValue) {
+// On a terminal the builtin gives null and leaves descriptor 0 in character mode;
+// off one, error value 10361.
+TEST(EnvBuiltins, VelkTty) {
+    Pty p;
+    NEED_PTY(p);
     int saved = dup(0);
+    Args none;
+    dup2(p.fd, 0);
+    VALUE on = call("velk_tty", none);
+    termios t = p.now();
+    orig_tty(0);
     int fd = open("/dev/null", O_RDONLY);
     dup2(fd, 0);
     close(fd);
-    Args none;
-    VALUE r = call("velk_tty", none);
+    VALUE off = call("velk_tty", none);
     dup2(saved, 0);
     close(saved);
-    EXPECT_EQ(r.type, -10361);
+    EXPECT_EQ(on.type, V_NULL);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 1);
+    EXPECT_EQ(off.type, -10361);
 }
 
 // argv under the host's convention: the count takes the program name in.
