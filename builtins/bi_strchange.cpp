@@ -1,0 +1,100 @@
+// String builtins that change the string value of their first argument: case
+// changes, copies over its beginning and setting single bits. The change reaches
+// that value only: a record it shares with other holders, a literal of compiled
+// code or the static empty string is never written; the value is given a fresh
+// copy first.
+#include "builtins/builtins.h"
+#include "values/strindex.h"   // strconstmark: constants are never written in place
+
+namespace velk {
+
+enum : int {
+    E_SETBIT1 = 10297,        // index not an integer
+    E_SETBIT2 = 10298,        // index out of range
+    E_SETBIT3 = 10299,        // not a string
+    E_STRCPY = 10329,
+    E_STRNCPY = 10330,
+    E_STRTOUPPER = 10433,
+    E_STRTOLOWER = 10434,
+};
+
+static VALUE errorof(int e) {
+    VALUE r{};
+    r.type = error_value(e);
+    return r;
+}
+
+static VALUE strvalue(STRING *s) {
+    VALUE r{};
+    r.type = V_STRING;
+    r.v_str = s;
+    return r;
+}
+
+// The record of string value v, made v's own: kept when v is its only holder,
+// else replaced in v by a fresh copy. Callers change nothing in an empty string,
+// so _nullstring_ never reaches this.
+static STRING *ownrecord(VALUE *v) {
+    STRING *s = v->v_str;
+    if (s->links == 1 && s->next != strconstmark && s != &_nullstring_)
+        return s;
+    STRING *c = stringcopy(s);
+    sfree(s);
+    v->v_str = c;
+    return c;
+}
+
+static VALUE changecase(VALUE *v, int err, STRING *(*change)(STRING *)) {
+    if (v->type != V_STRING)
+        return errorof(err);
+    if (v->v_str->len == 0)
+        return strvalue(slink(v->v_str));
+    return strvalue(change(ownrecord(v)));
+}
+
+VALUE bi_strtoupper(VALUE *v) { return changecase(v, E_STRTOUPPER, stringtoupper); }
+VALUE bi_strtolower(VALUE *v) { return changecase(v, E_STRTOLOWER, stringtolower); }
+
+// s2 is read after s1 is made its value's own: when both arguments are one value,
+// the copy is also the source.
+VALUE bi_strcpy(VALUE *v1, VALUE *v2) {
+    if (v1->type != V_STRING || v2->type != V_STRING)
+        return errorof(E_STRCPY);
+    if (v1->v_str->len == 0)
+        return strvalue(slink(v1->v_str));
+    STRING *s1 = ownrecord(v1);
+    return strvalue(stringcpy(s1, v2->v_str));
+}
+
+VALUE bi_strncpy(VALUE *v1, VALUE *v2, VALUE *n) {
+    if (v1->type != V_STRING || v2->type != V_STRING || !isinteger(n) || qisneg(n->v_num))
+        return errorof(E_STRNCPY);
+    size_t count = zge31b(n->v_num->num) ? (size_t)v2->v_str->len
+                                          : (size_t)n->v_num->num.digits[0];
+    if (v1->v_str->len == 0 || count == 0)
+        return strvalue(slink(v1->v_str));
+    STRING *s1 = ownrecord(v1);
+    return strvalue(stringncpy(s1, v2->v_str, count));
+}
+
+// The range check comes before the copy, so a refused index copies nothing.
+VALUE bi_setbit(int count, VALUE **vals) {
+    int set = count < 3 || testvalue(vals[2]);
+    VALUE *n = vals[1];
+    if (!isinteger(n))
+        return errorof(E_SETBIT1);
+    if (qisneg(n->v_num) || zge31b(n->v_num->num))
+        return errorof(E_SETBIT2);
+    VALUE *v = vals[0];
+    if (v->type != V_STRING)
+        return errorof(E_SETBIT3);
+    long index = (long)n->v_num->num.digits[0];
+    if (index / 8 >= v->v_str->len)
+        return errorof(E_SETBIT2);
+    stringsetbit(ownrecord(v), index, set);
+    VALUE r{};
+    r.type = V_NULL;
+    return r;
+}
+
+} // namespace velk
