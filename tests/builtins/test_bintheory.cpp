@@ -37,6 +37,7 @@ std::string show(const REF &r) {
 // Every row: the answer or the refusal, and the arguments only borrowed.
 TEST(NumberTheory, AgainstTheOracles) {
     ConfCopy cc;
+    errmax = -1;
     int failures = 0;
     for (const REF &r : refs) {
         Args args;
