@@ -70,12 +70,50 @@ NUMBER *bi_randombit(int count, NUMBER **vals) { return drawbits(blumgen, count,
 
 NUMBER *bi_seed(void) { return entropy_seed(); }
 
+// A randomly permuted copy of a list, as listcopy and then listrandperm make it: the
+// same exchanges (positions i - 1 and irand(i), i from the count down to 2) are
+// made on an array of the element pointers, and the copy is built in the order they
+// end in. Each value is read once, in an order known ahead, instead of two
+// scattered elements being touched per exchange.
+static LIST *permutedcopy(LIST *lp) {
+    long n = lp->count;
+    LISTELEM **order = n > 1 ? (LISTELEM **)keep_scratch(n) : nullptr;
+    if (order == nullptr) {
+        LIST *r = listcopy(lp);
+        listrandperm(r);
+        return r;
+    }
+    long k = 0;
+    for (LISTELEM *ep = lp->first; ep; ep = ep->next)
+        order[k++] = ep;
+    for (long i = n; i > 1; i--) {
+        long j = irand(i);
+        if (j < i - 1) {
+            LISTELEM *t = order[i - 1];
+            order[i - 1] = order[j];
+            order[j] = t;
+        }
+    }
+    LIST *res = listalloc();
+    keep_result(V_LIST, res);
+    constexpr long AHEAD = 8;
+    for (long p = 0; p < n; p++) {
+        if (p + AHEAD < n)
+            __builtin_prefetch(&order[p + AHEAD]->value);
+        VALUE v;
+        copyvalue(&order[p]->value, &v);
+        listappend(res, &v);
+    }
+    keep_end();   // the result, complete
+    keep_end();   // the scratch array
+    return res;
+}
+
 VALUE bi_randperm(VALUE *v) {
     VALUE r{};
     r.type = v->type;
     if (v->type == V_LIST) {
-        r.v_list = listcopy(v->v_list);
-        listrandperm(r.v_list);
+        r.v_list = permutedcopy(v->v_list);
     } else if (v->type == V_MATRIX) {
         r.v_mat = matcopy(v->v_mat);
         matrandperm(r.v_mat);

@@ -139,6 +139,60 @@ TEST(NumberTheory, IntegerPredicatesAgainstGmp) {
     }
 }
 
+// comb of integers against GMP's binomial on each side of the points where the
+// coefficient changes method: a few factors stepped, prime powers when n is below
+// 2^32 and not much larger than the factor count, one division of two products
+// otherwise (n past 2^32 included), and negative n.
+TEST(NumberTheory, CombAgainstGmpAcrossItsMethods) {
+    std::mt19937_64 rng(5);
+    struct SHAPE {
+        unsigned long nlo, nhi;   // n drawn from [nlo, nhi]
+        long klo, khi;            // k drawn from [klo, khi], clamped to n
+    };
+    const SHAPE shapes[] = {
+        {0, 200, 0, 200},
+        {64, 5000, 60, 70},                 // around the stepping limit
+        {1000, 20000, 600, 1300},           // n/16 around the factor count
+        {100000, 300000, 40000, 160000},    // prime powers over several sieve windows
+        {4294967000UL, 4294967295UL, 64, 200},
+        {4294967296UL, 4294967296UL * 8, 64, 300},
+    };
+    for (const SHAPE &sh : shapes) {
+        for (int round = 0; round < 12; round++) {
+            unsigned long n = sh.nlo + rng() % (sh.nhi - sh.nlo + 1);
+            long k = sh.klo + (long)(rng() % (unsigned long)(sh.khi - sh.klo + 1));
+            if (rng() % 2 && (unsigned long)k <= n)
+                k = (long)n - k;   // the complement takes the same path
+            M want;
+            mpz_bin_uiui(want, n, (unsigned long)k);
+            std::string ns = std::to_string(n), ks = std::to_string(k);
+            Args args{vnum(ns.c_str()), vnum(ks.c_str())};
+            char *w = mpz_get_str(nullptr, 10, want);
+            EXPECT_EQ(outcome("comb", args), w) << "comb(" << n << ", " << k << ")";
+            free(w);
+            // C(-n, k) = (-1)^k C(n + k - 1, k)
+            if (n > 0 && k < 3000) {
+                M neg;
+                mpz_bin_uiui(neg, n + (unsigned long)k - 1, (unsigned long)k);
+                if (k % 2)
+                    mpz_neg(neg, neg);
+                std::string mns = "-" + ns;
+                Args nargs{vnum(mns.c_str()), vnum(ks.c_str())};
+                char *nw = mpz_get_str(nullptr, 10, neg);
+                EXPECT_EQ(outcome("comb", nargs), nw) << "comb(-" << n << ", " << k << ")";
+                free(nw);
+            }
+        }
+    }
+    Args big{vnum("1267650600228229401496703205376"), vnum("100")};   // 2^100
+    M want, n;
+    mpz_ui_pow_ui(n, 2, 100);
+    mpz_bin_ui(want, n, 100);
+    char *w = mpz_get_str(nullptr, 10, want);
+    EXPECT_EQ(outcome("comb", big), w);
+    free(w);
+}
+
 // near's bound defaults to the configuration's epsilon.
 TEST(NumberTheory, NearUsesEpsilonByDefault) {
     ConfCopy cc;

@@ -275,6 +275,46 @@ TEST_F(RandomBuiltins, RandpermPermutes) {
     }
 }
 
+// A list of mixed values permuted by the builtin equals listcopy and listrandperm
+// from the same state, value for value; the argument keeps its values.
+TEST_F(RandomBuiltins, RandpermOfAListIsTheListLayersPermutation) {
+    for (long n : {2L, 5L, 64L, 3000L}) {
+        VALUE l{};
+        l.type = V_LIST;
+        l.v_list = listalloc();
+        for (long i = 0; i < n; i++) {
+            VALUE e = i % 3 == 0 ? vstr(std::to_string(i).c_str())
+                      : i % 3 == 1 ? vnum((std::to_string(i) + "/7").c_str())
+                                   : listof(i % 5);
+            insertlistlast(l.v_list, &e);
+            freevalue(&e);
+        }
+        Args arg{l};
+        callq("srand", {"4242"});
+        RAND *start = randcopy(&randstate);
+        VALUE got = call("randperm", arg);
+        randfree(zsetrand(start));
+        randfree(start);
+        LIST *want = listcopy(l.v_list);
+        listrandperm(want);
+        ASSERT_EQ(got.type, V_LIST);
+        ASSERT_EQ(got.v_list->count, n);
+        LISTELEM *a = got.v_list->first, *b = want->first;
+        for (long i = 0; i < n; i++, a = a->next, b = b->next)
+            ASSERT_EQ(comparevalue(&a->value, &b->value), 0) << n << " at " << i;
+        VALUE w{};
+        w.type = V_LIST;
+        w.v_list = want;
+        freevalue(&w);
+        freevalue(&got);
+        LISTELEM *e = l.v_list->first;
+        for (long i = 0; i < n; i++, e = e->next)
+            if (i % 3 == 0) {
+                ASSERT_EQ(std::string(e->value.v_str->text), std::to_string(i));
+            }
+    }
+}
+
 VALUE matwords(long n, bool allints) {
     VALUE v = matof(n);
     if (!allints) {
