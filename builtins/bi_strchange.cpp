@@ -34,9 +34,13 @@ static VALUE strvalue(STRING *s) {
 // The record of string value v, made v's own: kept when v is its only holder,
 // else replaced in v by a fresh copy. Callers change nothing in an empty string,
 // so _nullstring_ never reaches this.
+static bool soleholder(const STRING *s) {
+    return s->links == 1 && s->next != strconstmark && s != &_nullstring_;
+}
+
 static STRING *ownrecord(VALUE *v) {
     STRING *s = v->v_str;
-    if (s->links == 1 && s->next != strconstmark && s != &_nullstring_)
+    if (soleholder(s))
         return s;
     STRING *c = stringcopy(s);
     sfree(s);
@@ -44,16 +48,39 @@ static STRING *ownrecord(VALUE *v) {
     return c;
 }
 
-static VALUE changecase(VALUE *v, int err, STRING *(*change)(STRING *)) {
-    if (v->type != V_STRING)
-        return errorof(err);
-    if (v->v_str->len == 0)
-        return strvalue(slink(v->v_str));
-    return strvalue(change(ownrecord(v)));
+// Maps n octets from src to dst (the same place for a change in place): the 26
+// letters from first on move by delta, every other octet stays. One pass that the
+// compiler can run on many octets at once.
+static void mapcase(unsigned char *dst, const unsigned char *src, long n, unsigned char first,
+                    int delta) {
+    for (long i = 0; i < n; i++) {
+        unsigned char c = src[i];
+        dst[i] = (unsigned char)(c + ((unsigned char)(c - first) < 26 ? delta : 0));
+    }
 }
 
-VALUE bi_strtoupper(VALUE *v) { return changecase(v, E_STRTOUPPER, stringtoupper); }
-VALUE bi_strtolower(VALUE *v) { return changecase(v, E_STRTOLOWER, stringtolower); }
+// A shared record is not copied and then changed: the copy is made in the new case.
+static VALUE changecase(VALUE *v, int err, unsigned char first, int delta) {
+    if (v->type != V_STRING)
+        return errorof(err);
+    STRING *s = v->v_str;
+    if (s->len == 0)
+        return strvalue(slink(s));
+    if (soleholder(s)) {
+        mapcase((unsigned char *)s->text, (const unsigned char *)s->text, s->len, first, delta);
+        return strvalue(slink(s));
+    }
+    STRING *c = strnewtext(s->len);
+    if (c == nullptr)
+        math_error("Malloc failed for stringcopy");
+    mapcase((unsigned char *)c->text, (const unsigned char *)s->text, s->len, first, delta);
+    sfree(s);
+    v->v_str = c;
+    return strvalue(slink(c));
+}
+
+VALUE bi_strtoupper(VALUE *v) { return changecase(v, E_STRTOUPPER, 'a', 'A' - 'a'); }
+VALUE bi_strtolower(VALUE *v) { return changecase(v, E_STRTOLOWER, 'A', 'a' - 'A'); }
 
 // s2 is read after s1 is made its value's own: when both arguments are one value,
 // the copy is also the source.

@@ -233,11 +233,17 @@ VALUE bi_strlen(VALUE *v) {
 }
 
 VALUE bi_strcat(int count, VALUE **vals) {
+    // the lengths of the first few arguments are kept, not measured twice
+    constexpr int KEPT = 16;
+    long lens[KEPT];
     size_t total = 0;
     for (int i = 0; i < count; i++) {
         if (vals[i]->type != V_STRING)
             return errorof(E_STRCAT);
-        total += (size_t)textlen(vals[i]->v_str);
+        long n = textlen(vals[i]->v_str);
+        if (i < KEPT)
+            lens[i] = n;
+        total += (size_t)n;
     }
     if (total == 0)
         return strvalue(slink(&_nullstring_));
@@ -248,7 +254,7 @@ VALUE bi_strcat(int count, VALUE **vals) {
         math_error("No memory for strcat");
     char *p = t;
     for (int i = 0; i < count; i++) {
-        long n = textlen(vals[i]->v_str);
+        long n = i < KEPT ? lens[i] : textlen(vals[i]->v_str);
         memcpy(p, vals[i]->v_str->text, (size_t)n);
         p += n;
     }
