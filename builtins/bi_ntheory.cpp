@@ -2,7 +2,7 @@
 // error-return argument, factoring, probable-prime candidates and the
 // combinatorial numbers. Misuse of the numeric ones is fatal, naming the builtin;
 // the combinatorial value handlers answer with error values instead.
-#include "builtins/builtins.h"
+#include "builtins/biresult.h"
 #include "values/object.h"
 
 namespace velk {
@@ -15,19 +15,6 @@ enum : int {
     E_BERN = 10358,
     E_EULER = 10359,
 };
-
-static VALUE numvalue(NUMBER *q) {
-    VALUE r{};
-    r.type = V_RATIONAL;
-    r.v_num = q;
-    return r;
-}
-
-static VALUE errorof(int e) {
-    VALUE r{};
-    r.type = error_value(e);
-    return r;
-}
 
 static NUMBER *truth(bool b) { return qretain(b ? &_qone_ : &_qzero_); }
 
@@ -244,28 +231,28 @@ NUMBER *bi_ptest(int count, NUMBER **vals) {
 
 VALUE bi_bernoulli(VALUE *v) {
     if (!isinteger(v))
-        return errorof(E_BERN);
+        return errorresult(E_BERN);
     NUMBER *q = qbern(v->v_num->num);
-    return q ? numvalue(q) : errorof(E_BERN);
+    return q ? numberresult(q) : errorresult(E_BERN);
 }
 
 VALUE bi_euler(VALUE *v) {
     if (!isinteger(v))
-        return errorof(E_EULER);
+        return errorresult(E_EULER);
     NUMBER *q = qeuler(v->v_num->num);
-    return q ? numvalue(q) : errorof(E_EULER);
+    return q ? numberresult(q) : errorresult(E_EULER);
 }
 
 VALUE bi_catalan(VALUE *v) {
     if (!isinteger(v) || zge31b(v->v_num->num))
-        return errorof(E_CATALAN);
+        return errorresult(E_CATALAN);
     NUMBER *q = qcatalan(v->v_num);
-    return q ? numvalue(q) : errorof(E_CATALAN);
+    return q ? numberresult(q) : errorresult(E_CATALAN);
 }
 
 VALUE bi_fact(VALUE *v) {
     if (v->type == V_RATIONAL)
-        return numvalue(qfact(v->v_num));
+        return numberresult(qfact(v->v_num));
     if (v->type == V_OBJECT)
         return objcall(OBJ_FACT, v, nullptr, nullptr);
     math_error("Non-real argument for fact()");
@@ -276,9 +263,9 @@ VALUE bi_fact(VALUE *v) {
 // than b - 2 times.
 static VALUE combvalues(VALUE *a, long b) {
     VALUE k{}, d{}, t{}, res{};
-    VALUE one = numvalue(&_qone_);
+    VALUE one = numberresult(&_qone_);
     subvalue(a, &one, &k);
-    d = numvalue(itoq(2));
+    d = numberresult(itoq(2));
     mulvalue(a, &k, &t);
     divvalue(&t, &d, &res);
     freevalue(&t);
@@ -303,12 +290,12 @@ static VALUE combvalues(VALUE *a, long b) {
 
 VALUE bi_comb(VALUE *a, VALUE *b) {
     if (!isinteger(b))
-        return errorof(E_COMB1);
+        return errorresult(E_COMB1);
     NUMBER *k = b->v_num;
     if (qisneg(k))
-        return numvalue(qretain(&_qzero_));
+        return numberresult(qretain(&_qzero_));
     if (qiszero(k))
-        return numvalue(qretain(&_qone_));
+        return numberresult(qretain(&_qone_));
     if (qisone(k)) {
         VALUE r;
         copyvalue(a, &r);
@@ -316,11 +303,11 @@ VALUE bi_comb(VALUE *a, VALUE *b) {
     }
     if (a->type == V_RATIONAL) {
         NUMBER *q = qcomb(a->v_num, k);
-        return q ? numvalue(q) : errorof(E_COMB2);
+        return q ? numberresult(q) : errorresult(E_COMB2);
     }
     long n;
     if (!smallcount(k, &n))
-        return errorof(E_COMB2);
+        return errorresult(E_COMB2);
     return combvalues(a, n);
 }
 

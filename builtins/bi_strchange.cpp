@@ -3,7 +3,7 @@
 // that value only: a record it shares with other holders, a literal of compiled
 // code or the static empty string is never written; the value is given a fresh
 // copy first.
-#include "builtins/builtins.h"
+#include "builtins/biresult.h"
 #include "values/strindex.h"   // strconstmark: constants are never written in place
 
 namespace velk {
@@ -17,19 +17,6 @@ enum : int {
     E_STRTOUPPER = 10433,
     E_STRTOLOWER = 10434,
 };
-
-static VALUE errorof(int e) {
-    VALUE r{};
-    r.type = error_value(e);
-    return r;
-}
-
-static VALUE strvalue(STRING *s) {
-    VALUE r{};
-    r.type = V_STRING;
-    r.v_str = s;
-    return r;
-}
 
 // The record of string value v, made v's own: kept when v is its only holder,
 // else replaced in v by a fresh copy. Callers change nothing in an empty string,
@@ -62,13 +49,13 @@ static void mapcase(unsigned char *dst, const unsigned char *src, long n, unsign
 // A shared record is not copied and then changed: the copy is made in the new case.
 static VALUE changecase(VALUE *v, int err, unsigned char first, int delta) {
     if (v->type != V_STRING)
-        return errorof(err);
+        return errorresult(err);
     STRING *s = v->v_str;
     if (s->len == 0)
-        return strvalue(slink(s));
+        return stringresult(slink(s));
     if (soleholder(s)) {
         mapcase((unsigned char *)s->text, (const unsigned char *)s->text, s->len, first, delta);
-        return strvalue(slink(s));
+        return stringresult(slink(s));
     }
     STRING *c = strnewtext(s->len);
     if (c == nullptr)
@@ -76,7 +63,7 @@ static VALUE changecase(VALUE *v, int err, unsigned char first, int delta) {
     mapcase((unsigned char *)c->text, (const unsigned char *)s->text, s->len, first, delta);
     sfree(s);
     v->v_str = c;
-    return strvalue(slink(c));
+    return stringresult(slink(c));
 }
 
 VALUE bi_strtoupper(VALUE *v) { return changecase(v, E_STRTOUPPER, 'a', 'A' - 'a'); }
@@ -86,22 +73,22 @@ VALUE bi_strtolower(VALUE *v) { return changecase(v, E_STRTOLOWER, 'A', 'a' - 'A
 // the copy is also the source.
 VALUE bi_strcpy(VALUE *v1, VALUE *v2) {
     if (v1->type != V_STRING || v2->type != V_STRING)
-        return errorof(E_STRCPY);
+        return errorresult(E_STRCPY);
     if (v1->v_str->len == 0)
-        return strvalue(slink(v1->v_str));
+        return stringresult(slink(v1->v_str));
     STRING *s1 = ownrecord(v1);
-    return strvalue(stringcpy(s1, v2->v_str));
+    return stringresult(stringcpy(s1, v2->v_str));
 }
 
 VALUE bi_strncpy(VALUE *v1, VALUE *v2, VALUE *n) {
     if (v1->type != V_STRING || v2->type != V_STRING || !isinteger(n) || qisneg(n->v_num))
-        return errorof(E_STRNCPY);
+        return errorresult(E_STRNCPY);
     size_t count = zge31b(n->v_num->num) ? (size_t)v2->v_str->len
                                           : (size_t)n->v_num->num.digits[0];
     if (v1->v_str->len == 0 || count == 0)
-        return strvalue(slink(v1->v_str));
+        return stringresult(slink(v1->v_str));
     STRING *s1 = ownrecord(v1);
-    return strvalue(stringncpy(s1, v2->v_str, count));
+    return stringresult(stringncpy(s1, v2->v_str, count));
 }
 
 // The range check comes before the copy, so a refused index copies nothing.
@@ -109,15 +96,15 @@ VALUE bi_setbit(int count, VALUE **vals) {
     int set = count < 3 || testvalue(vals[2]);
     VALUE *n = vals[1];
     if (!isinteger(n))
-        return errorof(E_SETBIT1);
+        return errorresult(E_SETBIT1);
     if (qisneg(n->v_num) || zge31b(n->v_num->num))
-        return errorof(E_SETBIT2);
+        return errorresult(E_SETBIT2);
     VALUE *v = vals[0];
     if (v->type != V_STRING)
-        return errorof(E_SETBIT3);
+        return errorresult(E_SETBIT3);
     long index = (long)n->v_num->num.digits[0];
     if (index / 8 >= v->v_str->len)
-        return errorof(E_SETBIT2);
+        return errorresult(E_SETBIT2);
     stringsetbit(ownrecord(v), index, set);
     VALUE r{};
     r.type = V_NULL;

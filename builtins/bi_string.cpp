@@ -1,7 +1,7 @@
 // String builtins that make, inspect and compare strings and characters:
 // conversions of values to text, the character classes, lengths, joins,
 // substrings, searches and comparisons. None of them changes its arguments.
-#include "builtins/builtins.h"
+#include "builtins/biresult.h"
 #include "host/files.h"
 
 #include <cstdlib>
@@ -26,25 +26,7 @@ enum : int {
     E_STRNCASECMP = 10420,
 };
 
-static VALUE errorof(int e) {
-    VALUE r{};
-    r.type = error_value(e);
-    return r;
-}
-
-static VALUE strvalue(STRING *s) {
-    VALUE r{};
-    r.type = V_STRING;
-    r.v_str = s;
-    return r;
-}
-
-static VALUE numvalue(long n) {
-    VALUE r{};
-    r.type = V_RATIONAL;
-    r.v_num = itoq(n);
-    return r;
-}
+static VALUE intresult(long n) { return numberresult(itoq(n)); }
 
 // A new string of the len octets at p (NULs included); empty gives _nullstring_.
 static STRING *octetstring(const char *p, long len, const char *nomem) {
@@ -102,20 +84,20 @@ VALUE bi_char(VALUE *v) {
     unsigned char c;
     if (v->type == V_RATIONAL) {
         if (qisfrac(v->v_num))
-            return errorof(E_CHAR);
+            return errorresult(E_CHAR);
         // The magnitude's low eight bits: those of the value, or of its negation.
         c = (unsigned char)(v->v_num->num.digits[0] & 0xff);
     } else if (!charof(v, &c)) {
-        return errorof(E_CHAR);
+        return errorresult(E_CHAR);
     }
-    return strvalue(charstring(c));
+    return stringresult(charstring(c));
 }
 
 VALUE bi_ord(VALUE *v) {
     unsigned char c;
     if (!charof(v, &c))
-        return errorof(E_ORD);
-    return numvalue(c);
+        return errorresult(E_ORD);
+    return intresult(c);
 }
 
 static void printsimple(VALUE *v) {
@@ -128,35 +110,35 @@ static void printsimple(VALUE *v) {
 VALUE bi_str(VALUE *v) {
     switch (v->type) {
     case V_NULL:
-        return strvalue(slink(&_nullstring_));
+        return stringresult(slink(&_nullstring_));
     case V_RATIONAL:
     case V_COMPLEX:
-        return strvalue(printedtext(printsimple, v));
+        return stringresult(printedtext(printsimple, v));
     case V_STRING:
-        return strvalue(stringcopy(v->v_str));
+        return stringresult(stringcopy(v->v_str));
     case V_OCTET:
-        return strvalue(charstring(*v->v_octet));
+        return stringresult(charstring(*v->v_octet));
     default:
-        return errorof(E_STR);
+        return errorresult(E_STR);
     }
 }
 
-VALUE bi_estr(VALUE *v) { return strvalue(printedtext(printestr, v)); }
+VALUE bi_estr(VALUE *v) { return stringresult(printedtext(printestr, v)); }
 
 // The whole diverted text becomes the string, NULs that %c or a string wrote
 // included.
 VALUE bi_strprintf(int count, VALUE **vals) {
     if (vals[0]->type != V_STRING)
-        return errorof(E_STRPRINTF1);
+        return errorresult(E_STRPRINTF1);
     math_divert();
     int r = idfprintf(1, vals[0]->v_str->text, count - 1, vals + 1);
     size_t len = outstrused;
     char *text = math_undivert();
     if (r != 0) {
         free(text);
-        return errorof(E_STRPRINTF2);
+        return errorresult(E_STRPRINTF2);
     }
-    return strvalue(takendivert(text, len));
+    return stringresult(takendivert(text, len));
 }
 
 // ---- character classes of the POSIX locale, bytes 128 to 255 in none
@@ -194,8 +176,8 @@ static constexpr CLASSTABLE classes;
 static VALUE classtest(VALUE *v, unsigned char mask, int err) {
     unsigned char c;
     if (!charof(v, &c))
-        return errorof(err);
-    return numvalue((classes.bits[c] & mask) != 0);
+        return errorresult(err);
+    return intresult((classes.bits[c] & mask) != 0);
 }
 
 constexpr unsigned char C_ALPHA = C_UPPER | C_LOWER;
@@ -215,8 +197,8 @@ VALUE bi_isxdigit(VALUE *v) { return classtest(v, C_XDIGIT, 10432); }
 VALUE bi_isprint(VALUE *v) {
     unsigned char c;
     if (!charof(v, &c))
-        return errorof(10429);
-    return numvalue(c == ' ' || (classes.bits[c] & C_GRAPH) != 0);
+        return errorresult(10429);
+    return intresult(c == ' ' || (classes.bits[c] & C_GRAPH) != 0);
 }
 
 // ---- whole strings; lengths, joins and searches stop at the first NUL
@@ -228,8 +210,8 @@ static long textlen(const STRING *s) {
 
 VALUE bi_strlen(VALUE *v) {
     if (v->type != V_STRING)
-        return errorof(E_STRLEN);
-    return numvalue(textlen(v->v_str));
+        return errorresult(E_STRLEN);
+    return intresult(textlen(v->v_str));
 }
 
 VALUE bi_strcat(int count, VALUE **vals) {
@@ -239,14 +221,14 @@ VALUE bi_strcat(int count, VALUE **vals) {
     size_t total = 0;
     for (int i = 0; i < count; i++) {
         if (vals[i]->type != V_STRING)
-            return errorof(E_STRCAT);
+            return errorresult(E_STRCAT);
         long n = textlen(vals[i]->v_str);
         if (i < KEPT)
             lens[i] = n;
         total += (size_t)n;
     }
     if (total == 0)
-        return strvalue(slink(&_nullstring_));
+        return stringresult(slink(&_nullstring_));
     if (total >= (size_t)LONG_MAX)
         math_error("No memory for strcat");
     char *t = (char *)malloc(total + 1);
@@ -262,7 +244,7 @@ VALUE bi_strcat(int count, VALUE **vals) {
     STRING *s = stralloc();
     s->text = t;
     s->len = (long)total;
-    return strvalue(s);
+    return stringresult(s);
 }
 
 // A non-negative integer as a long, LONG_MAX standing for every larger one.
@@ -275,20 +257,20 @@ static long satlong(const NUMBER *q) {
 
 VALUE bi_substr(VALUE *v, VALUE *start, VALUE *count) {
     if (v->type != V_STRING)
-        return errorof(E_SUBSTR1);
+        return errorresult(E_SUBSTR1);
     if (!isinteger(start) || qisneg(start->v_num) || !isinteger(count) ||
         qisneg(count->v_num))
-        return errorof(E_SUBSTR2);
+        return errorresult(E_SUBSTR2);
     STRING *s = v->v_str;
     long first = satlong(start->v_num);
     long n = satlong(count->v_num);
     if (first > 0)
         first--;
     if (n == 0 || first >= s->len)
-        return strvalue(slink(&_nullstring_));
+        return stringresult(slink(&_nullstring_));
     if (n > s->len - first)
         n = s->len - first;
-    return strvalue(octetstring(s->text + first, n, "No memory for substr"));
+    return stringresult(octetstring(s->text + first, n, "No memory for substr"));
 }
 
 VALUE bi_strpos(VALUE *a, VALUE *b) {
@@ -297,21 +279,21 @@ VALUE bi_strpos(VALUE *a, VALUE *b) {
     const STRING *hay = a->v_str, *needle = b->v_str;
     const char *p = (const char *)memmem(hay->text, (size_t)textlen(hay), needle->text,
                                          (size_t)textlen(needle));
-    return numvalue(p ? (long)(p - hay->text) + 1 : 0);
+    return intresult(p ? (long)(p - hay->text) + 1 : 0);
 }
 
 // ---- comparisons: -1, 0 or 1 over the whole length
 
 VALUE bi_strcmp(VALUE *a, VALUE *b) {
     if (a->type != V_STRING || b->type != V_STRING)
-        return errorof(E_STRCMP);
-    return numvalue(stringrel(a->v_str, b->v_str));
+        return errorresult(E_STRCMP);
+    return intresult(stringrel(a->v_str, b->v_str));
 }
 
 VALUE bi_strcasecmp(VALUE *a, VALUE *b) {
     if (a->type != V_STRING || b->type != V_STRING)
-        return errorof(E_STRCASECMP);
-    return numvalue(stringcaserel(a->v_str, b->v_str));
+        return errorresult(E_STRCASECMP);
+    return intresult(stringcaserel(a->v_str, b->v_str));
 }
 
 // Compares views of at most n octets of each string. The records themselves are
@@ -320,14 +302,14 @@ static VALUE boundedrel(VALUE *a, VALUE *b, VALUE *n, int err,
                         int (*rel)(const STRING *, const STRING *)) {
     if (a->type != V_STRING || b->type != V_STRING || !isinteger(n) || qisneg(n->v_num) ||
         zge31b(n->v_num->num))
-        return errorof(err);
+        return errorresult(err);
     long bound = (long)n->v_num->num.digits[0];
     STRING va = *a->v_str, vb = *b->v_str;
     if (va.len > bound)
         va.len = bound;
     if (vb.len > bound)
         vb.len = bound;
-    return numvalue(rel(&va, &vb));
+    return intresult(rel(&va, &vb));
 }
 
 VALUE bi_strncmp(VALUE *a, VALUE *b, VALUE *n) {
