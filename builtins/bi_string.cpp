@@ -44,12 +44,16 @@ static STRING *octetstring(const char *p, long len, const char *nomem) {
 }
 
 // The text of a finished diversion, len octets of a heap buffer, taken over as the
-// new string's text.
+// new string's text. A diversion starts with room for 200 octets and grows by
+// doubling, so the buffer is cut to the text: short strings kept by the million
+// must not each hold the rest.
 static STRING *takendivert(char *text, size_t len) {
     if (len == 0) {
         free(text);
         return slink(&_nullstring_);
     }
+    if (char *fit = (char *)realloc(text, len + 1))
+        text = fit;
     STRING *s = stralloc();
     s->text = text;
     s->len = (long)len;

@@ -6,6 +6,7 @@
 // mode.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -333,6 +334,19 @@ TEST_F(Strings, StrAndStrprintfInEveryMode) {
     Args conv{vstr("%x %o %b %r %e|%s|%5d"), vnum("255"), vnum("8"), vnum("5"), vnum("1/3"),
               vnum("1500"), vstr("ab"), vnum("7")};
     EXPECT_EQ(outcome("strprintf", conv), "s:0xff 010 0b101 1/3 1.5e3|ab|    7");
+}
+
+// The text of a short result holds no more than it needs: strings made by the
+// million must not each keep the diversion's first 200 octets.
+TEST_F(Strings, ShortTextsKeepNoSpareRoom) {
+    Args five{vnum("5")}, fmt{vstr("%d"), vnum("12")}, e{vstr("x")};
+    for (const char *name : {"str", "strprintf", "estr"}) {
+        Args &a = name == "str"sv ? five : name == "strprintf"sv ? fmt : e;
+        VALUE r = call(name, a);
+        ASSERT_EQ(r.type, V_STRING);
+        EXPECT_LT(malloc_usable_size(r.v_str->text), 64u) << name;
+        freevalue(&r);
+    }
 }
 
 TEST_F(Strings, StrOfOtherValues) {
