@@ -141,7 +141,7 @@ TEST(NumberTheory, IntegerPredicatesAgainstGmp) {
 
 // comb of integers against GMP's binomial: small and large n and factor counts,
 // n on both sides of 2^32, the complement k -> n - k, and negative n.
-TEST(NumberTheory, CombAgainstGmpAcrossItsMethods) {
+TEST(NumberTheory, CombAgainstGmp) {
     std::mt19937_64 rng(5);
     struct SHAPE {
         unsigned long nlo, nhi;   // n drawn from [nlo, nhi]
