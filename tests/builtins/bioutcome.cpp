@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,18 +17,24 @@ using namespace velk;
 std::string outcomeof(VALUE v) {
     std::string out;
     if (v.type < 0) {
-        out = "#" + std::to_string(-v.type);
+        char buf[32];
+        snprintf(buf, sizeof buf, "#%d", -v.type);
+        out = buf;
     } else if (v.type == V_RATIONAL) {
         EXPECT_TRUE(qvalid(v.v_num));
         out = qstr(v.v_num);
     } else if (v.type == V_STRING) {
         EXPECT_EQ(v.v_str->text[v.v_str->len], '\0');
         EXPECT_GE(v.v_str->links, 1);
-        out = "s:" + std::string(v.v_str->text, (size_t)v.v_str->len);
+        out.push_back('s');
+        out.push_back(':');
+        out.append(v.v_str->text, (size_t)v.v_str->len);
     } else if (v.type == V_NULL) {
         out = "null";
     } else {
-        out = "type " + std::to_string(v.type);
+        char buf[32];
+        snprintf(buf, sizeof buf, "type %d", (int)v.type);
+        out = buf;
     }
     freevalue(&v);
     return out;
