@@ -10,12 +10,20 @@
 
 #include "bioutcome.h"
 #include "support/confcopy.h"
+#include "support/errstate.h"
 #include "support/qgmp.h"
 
 using namespace velk;
 using namespace velktest;
 
 namespace {
+
+// Error values and fatal refusals move the error count and the last error number;
+// each test leaves them as it found them.
+class NumberTheory : public ::testing::Test {
+  protected:
+    ErrState es;
+};
 
 struct REF {
     const char *name;
@@ -35,7 +43,7 @@ std::string show(const REF &r) {
 }
 
 // Every row: the answer or the refusal, and the arguments only borrowed.
-TEST(NumberTheory, AgainstTheOracles) {
+TEST_F(NumberTheory, AgainstTheOracles) {
     ConfCopy cc;
     errmax = -1;
     int failures = 0;
@@ -59,7 +67,7 @@ TEST(NumberTheory, AgainstTheOracles) {
 
 // gcd and lcm of argument lists of up to 40 rationals of many sizes against GMP:
 // gcd(num)/lcm(den) and lcm(num)/gcd(den), folded from the absolute first value.
-TEST(NumberTheory, GcdAndLcmOfListsAgainstGmp) {
+TEST_F(NumberTheory, GcdAndLcmOfListsAgainstGmp) {
     QOperands ops(2024);
     std::mt19937_64 rng(7);
     for (int round = 0; round < 300; round++) {
@@ -106,7 +114,7 @@ TEST(NumberTheory, GcdAndLcmOfListsAgainstGmp) {
 }
 
 // Squares, bit counts, divisor counts and coprimality of random integers against GMP.
-TEST(NumberTheory, IntegerPredicatesAgainstGmp) {
+TEST_F(NumberTheory, IntegerPredicatesAgainstGmp) {
     QOperands ops(99);
     std::mt19937_64 rng(11);
     for (int round = 0; round < 400; round++) {
@@ -141,7 +149,7 @@ TEST(NumberTheory, IntegerPredicatesAgainstGmp) {
 
 // comb of integers against GMP's binomial: small and large n and factor counts,
 // n on both sides of 2^32, the complement k -> n - k, and negative n.
-TEST(NumberTheory, CombAgainstGmp) {
+TEST_F(NumberTheory, CombAgainstGmp) {
     std::mt19937_64 rng(5);
     struct SHAPE {
         unsigned long nlo, nhi;   // n drawn from [nlo, nhi]
@@ -192,7 +200,7 @@ TEST(NumberTheory, CombAgainstGmp) {
 }
 
 // near's bound defaults to the configuration's epsilon.
-TEST(NumberTheory, NearUsesEpsilonByDefault) {
+TEST_F(NumberTheory, NearUsesEpsilonByDefault) {
     ConfCopy cc;
     Q eps(toq("1/100"));
     cc.c.epsilon = eps;
@@ -205,7 +213,7 @@ TEST(NumberTheory, NearUsesEpsilonByDefault) {
 
 // comb of values that are not rationals: the product formed with the value
 // operators, and the loop ended early by a false or error value however large b.
-TEST(NumberTheory, CombOfOtherValues) {
+TEST_F(NumberTheory, CombOfOtherValues) {
     // (1i)(1i - 1)/2 = (-1 - i)/2; then times (1i - 2)/3 = (3 + i)/6
     Args c2{vcom("0", "1"), vnum("2")}, c3{vcom("0", "1"), vnum("3")};
     VALUE r = call("comb", c2);
@@ -257,7 +265,7 @@ TEST(NumberTheory, CombOfOtherValues) {
     EXPECT_EQ(outcome("comb", one), "s:xy");
 }
 
-TEST(NumberTheory, ValueRowsRefuseOtherTypes) {
+TEST_F(NumberTheory, ValueRowsRefuseOtherTypes) {
     Args s{vstr("5")}, c{vcom("1", "1")};
     EXPECT_EQ(outcome("bernoulli", s), "#10358");
     EXPECT_EQ(outcome("euler", c), "#10359");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bioutcome.h"
+#include "support/errstate.h"
 #include "support/qgmp.h"
 #include "support/zgmp.h"
 #include "values/matrix.h"
@@ -20,6 +21,7 @@ namespace {
 
 class RandomBuiltins : public ::testing::Test {
   protected:
+    ErrState es;   // the fatal refusals set the last error number
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {

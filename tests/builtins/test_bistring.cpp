@@ -14,6 +14,7 @@
 #include "bioutcome.h"
 #include "host/files.h"
 #include "support/confcopy.h"
+#include "support/errstate.h"
 #include "support/qgmp.h"
 #include "values/list.h"
 
@@ -67,8 +68,10 @@ std::string printable(std::string_view s) {
     return out;
 }
 
+// The error count, its limit and the last error number come back as they were.
 class Strings : public ::testing::Test {
   protected:
+    ErrState es;
     ConfCopy cc;
     void SetUp() override {
         math_outinit();
