@@ -164,8 +164,8 @@ TEST(Symbols, WriteFileHoldsNumbersAndStrings) {
     std::ifstream in(path);
     std::stringstream got;
     got << in.rdbuf();
-    // Strings are written as they are: this one does not read back.
-    EXPECT_EQ(got.str(), "s = \"a\"b\";\nx = 0xff/7;\n");
+    // A string is written as a literal that reads back.
+    EXPECT_EQ(got.str(), "s = \"a\\\"b\";\nx = 0xff/7;\n");
     remove(path);
     EXPECT_EQ(saveglobals("/nonexistent-dir/file"), 1);
     EXPECT_EQ(outfile, before);

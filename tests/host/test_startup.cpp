@@ -529,6 +529,36 @@ TEST(Reinit, PutsBackTheModeOfAnAssociationBeingPrinted) {
     EXPECT_CLEAN(r);
 }
 
+// eval runs with stoponerror at -1 and puts back what it found when it returns;
+// when a fatal error cuts evaluations short, reinit_library puts back what the
+// outermost found, so compile errors abandon again as before the evaluation.
+TEST(Reinit, PutsBackTheStopOnErrorOfAnInterruptedEval) {
+    ChildResult r = fresh([] {
+        libvelk_call_me_first();
+        stoponerror = 0;
+        long outer = evalstop_enter();
+        long inner = evalstop_enter();
+        EXPECT_EQ(stoponerror, -1);
+        evalstop_leave(inner);
+        EXPECT_EQ(stoponerror, -1);
+        evalstop_leave(outer);
+        EXPECT_EQ(stoponerror, 0);
+
+        stoponerror = 2;
+        evalstop_enter();
+        evalstop_enter();
+        auto cut = [] { math_error("cut short"); };
+        EXPECT_FALSE(velktest::catching(cut));
+        reinit_library();
+        EXPECT_EQ(stoponerror, 2);
+        EXPECT_EQ(evalnest, 0);
+        reinit_library();   // nothing left to put back
+        EXPECT_EQ(stoponerror, 2);
+        libvelk_call_me_last();
+    });
+    EXPECT_CLEAN(r);
+}
+
 TEST(CvmallocError, Messages) {
     ChildResult r = velktest::run_child([] {
         cvmalloc_error("out of room");
