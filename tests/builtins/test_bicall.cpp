@@ -316,34 +316,32 @@ TEST(CallBuiltin, DepthGuard) {
 // A family that wires its handlers takes its rows out; the list only shrinks, and
 // the last family leaves it empty.
 const std::vector<const char *> refusing = {
-    "access", "acos", "acosh", "acot", "acoth", "acsc", "acsch", "agd", "append", "appr",
-    "arg", "argv", "asec", "asech", "asin", "asinh", "assoc", "atan", "atanh", "avg",
-    "base", "base2", "blk", "blkcpy", "blkfree", "blocks", "bround", "btrunc",
-    "velk_tty", "velklevel", "velkpath", "ceil", "cfappr", "cfsim",
-    "cmdbuf", "copy", "cos", "cosh", "cot", "coth", "count", "cp", "csc", "csch",
-    "ctime", "custom", "delete", "det", "digit", "digits", "display", "dp",
-    "eval", "exp", "forall",
-    "fclose", "feof", "ferror", "fflush", "fgetc", "fgetfield", "fgetfile",
-    "fgetline", "fgets", "fgetstr", "files", "floor", "fopen", "fpathopen", "fprintf",
-    "fputc", "fputs", "fputstr", "free", "freebernoulli", "freeeuler", "freeglobals",
-    "freeredc", "freestatics", "freopen", "fscan", "fscanf", "fseek", "fsize", "ftell",
-    "gd", "getenv", "hash", "head", "hmean", "ilog", "ilog10", "ilog2",
-    "indices", "inputlevel", "insert", "isatty", "isident",
+    "acos", "acosh", "acot", "acoth", "acsc", "acsch", "agd", "append", "appr",
+    "arg", "asec", "asech", "asin", "asinh", "assoc", "atan", "atanh", "avg",
+    "blk", "blkcpy", "blkfree", "blocks", "bround", "btrunc",
+    "ceil", "cfappr", "cfsim",
+    "copy", "cos", "cosh", "cot", "coth", "count", "cp", "csc", "csch",
+    "delete", "det", "digit", "digits", "dp",
+    "exp", "forall",
+
+    "floor",
+    "gd", "head", "hmean", "ilog", "ilog10", "ilog2",
+    "indices", "insert", "isident",
     "join", "list", "ln", "log", "ltol", "makelist", "matdim",
     "matfill", "matmax", "matmin", "matsum", "mattrace", "mattrans", "max", "memsize",
-    "min", "mmin", "mod", "modify", "name",
-    "null",
+    "min", "mmin", "mod", "modify",
+
 
     "places", "polar", "poly", "pop", "power", "protect",
-    "printf", "prompt", "push", "putenv", "quo", "quomod",
-    "remove", "reverse", "rewind", "rm", "root",
-    "round", "rsearch", "runtime", "scan", "scanf", "search", "sec", "sech",
-    "segment", "select", "sha1", "sin", "sinh", "size", "sizeof", "sleep",
+    "push", "quo", "quomod",
+    "remove", "reverse", "root",
+    "round", "rsearch", "search", "sec", "sech",
+    "segment", "select", "sin", "sinh", "size", "sizeof",
     "sort", "sqrt", "ssq",
 
-    "strscan", "strscanf",
-    "sum", "system", "systime", "tail", "tan", "tanh", "time", "trunc", "ungetc",
-    "usertime", "version", "xor",
+
+    "sum", "tail", "tan", "tanh", "trunc",
+    "xor",
 };
 
 TEST(CallBuiltin, RowsThatStillRefuse) {

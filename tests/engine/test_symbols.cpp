@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "etest.h"
+#include "support/alone.h"
 #include "support/confcopy.h"
 
 using namespace velk;
@@ -92,6 +93,8 @@ TEST(Symbols, RecordsAreFoundByNameAndLevels) {
 }
 
 TEST(Symbols, RetiredStaticsListInBucketOrder) {
+    if (!velktest::alone())   // retired statics stay for the process
+        return;
     initglobals();
     EXPECT_EQ(stdoutof(printstatics), "No unscoped static variables\n");
     pushfilescope();
