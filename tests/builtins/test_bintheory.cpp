@@ -147,9 +147,11 @@ TEST_F(NumberTheory, IntegerPredicatesAgainstGmp) {
     }
 }
 
-// comb of integers against GMP's binomial: small and large n and factor counts,
-// n on both sides of 2^32, the complement k -> n - k, and negative n.
-TEST_F(NumberTheory, CombAgainstGmp) {
+// comb of integers against GMP's binomial on each side of the points where the
+// coefficient changes method: a few factors stepped, prime powers when n is below
+// 2^32 and not much larger than the factor count, one division of two products
+// otherwise (n past 2^32 included), the complement k -> n - k, and negative n.
+TEST_F(NumberTheory, CombAgainstGmpAcrossItsMethods) {
     std::mt19937_64 rng(5);
     struct SHAPE {
         unsigned long nlo, nhi;   // n drawn from [nlo, nhi]
@@ -157,9 +159,9 @@ TEST_F(NumberTheory, CombAgainstGmp) {
     };
     const SHAPE shapes[] = {
         {0, 200, 0, 200},
-        {64, 5000, 60, 70},
-        {1000, 20000, 600, 1300},
-        {100000, 300000, 4000, 9000},
+        {64, 5000, 60, 70},                 // around the stepping limit
+        {1000, 20000, 600, 1300},           // n/16 around the factor count
+        {100000, 300000, 40000, 160000},    // prime powers over several sieve windows
         {4294967000UL, 4294967295UL, 64, 200},
         {4294967296UL, 4294967296UL * 8, 64, 300},
     };
