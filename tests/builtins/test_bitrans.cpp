@@ -9,6 +9,7 @@
 
 #include "bitest.h"
 #include "support/catch.h"
+#include "support/alone.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
 
@@ -222,6 +223,8 @@ const ERRROW errrows[] = {
 };
 
 TEST(BiTrans, EveryRowsErrorNumbersAndTexts) {
+    if (!velktest::alone())   // the pole cases need the bound a process has before start-up
+        return;
     Env env;
     for (const ERRROW &r : errrows) {
         SCOPED_TRACE(r.name);
