@@ -11,6 +11,7 @@
 #include "bitest.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "values/list.h"
 
 using namespace velk;
 using namespace velktest;
@@ -40,8 +41,12 @@ TEST(CallBuiltin, AtMost1024Arguments) {
     for (int i = 0; i < MAXBUILTINARGS + 1; i++)
         many.v.push_back(vnum("1"));
     VALUE *top = &many.v[MAXBUILTINARGS - 1];
-    EXPECT_EQ(fatalof([&] { callbuiltin(findbuiltin("list"), MAXBUILTINARGS, top); }),
-              "Builtin function list is not available");
+    VALUE got = vnull();
+    EXPECT_EQ(fatalof([&] { got = callbuiltin(findbuiltin("list"), MAXBUILTINARGS, top); }),
+              "<returned>");
+    ASSERT_EQ(got.type, V_LIST);
+    EXPECT_EQ(got.v_list->count, MAXBUILTINARGS);
+    freevalue(&got);
     EXPECT_EQ(fatalof([&] { callbuiltin(findbuiltin("list"), MAXBUILTINARGS + 1, many.top()); }),
               "Too many arguments for builtin function \"list\"");
     // Every one of the 1024 is looked at before a numeric handler runs.
@@ -316,33 +321,33 @@ TEST(CallBuiltin, DepthGuard) {
 // A family that wires its handlers takes its rows out; the list only shrinks, and
 // the last family leaves it empty.
 const std::vector<const char *> refusing = {
-    "access", "acos", "acosh", "acot", "acoth", "acsc", "acsch", "agd", "append", "appr",
-    "arg", "argv", "asec", "asech", "asin", "asinh", "assoc", "atan", "atanh", "avg",
-    "base", "base2", "bernoulli", "blk", "blkcpy", "blkfree", "blocks", "bround", "btrunc",
+    "access", "acos", "acosh", "acot", "acoth", "acsc", "acsch", "agd", "appr",
+    "arg", "argv", "asec", "asech", "asin", "asinh", "atan", "atanh", "avg",
+    "base", "base2", "bernoulli", "bround", "btrunc",
     "velk_tty", "velklevel", "velkpath", "catalan", "ceil", "cfappr", "cfsim", "char",
-    "cmdbuf", "comb", "copy", "cos", "cosh", "cot", "coth", "count", "cp", "csc", "csch",
-    "ctime", "custom", "delete", "det", "digit", "digits", "display", "dp",
-    "estr", "euler", "eval", "exp", "factor", "fcnt", "forall",
+    "cmdbuf", "comb", "cos", "cosh", "cot", "coth", "csc", "csch",
+    "ctime", "custom", "digit", "digits", "display",
+    "estr", "euler", "eval", "exp", "factor", "fcnt",
     "fact", "fclose", "feof", "ferror", "fflush", "fgetc", "fgetfield", "fgetfile",
     "fgetline", "fgets", "fgetstr", "files", "floor", "fopen", "fpathopen", "fprintf",
     "fputc", "fputs", "fputstr", "free", "freebernoulli", "freeeuler", "freeglobals",
     "freeredc", "freestatics", "freopen", "fscan", "fscanf", "fseek", "fsize", "ftell",
-    "gcd", "gd", "getenv", "hash", "head", "hmean", "hnrmod", "ilog", "ilog10", "ilog2",
-    "indices", "inputlevel", "insert", "isatty", "isident", "ismult", "isprime",
-    "isrel", "issq", "join", "lcm", "list", "ln", "log", "ltol", "makelist", "matdim",
-    "matfill", "matmax", "matmin", "matsum", "mattrace", "mattrans", "max", "memsize",
-    "meq", "min", "mmin", "mne", "mod", "modify", "name", "near", "nextcand",
+    "gcd", "gd", "getenv", "hash", "hmean", "hnrmod", "ilog", "ilog10", "ilog2",
+    "inputlevel", "isatty", "ismult", "isprime",
+    "isrel", "issq", "lcm", "ln", "log", "ltol",
+    "max",
+    "meq", "min", "mmin", "mne", "mod", "name", "near", "nextcand",
     "nextprime", "null", "ord", "isupper", "islower", "isalnum", "isalpha", "iscntrl",
     "isdigit", "isgraph", "isprint", "ispunct", "isspace", "isxdigit", "prevcand",
-    "prevprime", "pix", "places", "polar", "poly", "pop", "popcnt", "power", "protect",
-    "ptest", "printf", "prompt", "push", "putenv", "quo", "quomod", "rand", "randbit",
-    "random", "randombit", "randperm", "remove", "reverse", "rewind", "rm", "root",
-    "round", "rsearch", "runtime", "scan", "scanf", "search", "sec", "sech", "seed",
-    "segment", "select", "setbit", "sha1", "sin", "sinh", "size", "sizeof", "sleep",
-    "sort", "sqrt", "srand", "srandom", "ssq", "str", "strtoupper",
+    "prevprime", "pix", "places", "polar", "poly", "popcnt", "power",
+    "ptest", "printf", "prompt", "putenv", "quo", "quomod", "rand", "randbit",
+    "random", "randombit", "randperm", "rewind", "rm", "root",
+    "round", "runtime", "scan", "scanf", "sec", "sech", "seed",
+    "setbit", "sha1", "sin", "sinh", "sleep",
+    "sqrt", "srand", "srandom", "ssq", "str", "strtoupper",
     "strtolower", "strcat", "strcmp", "strcasecmp", "strcpy", "strlen",
     "strncmp", "strncasecmp", "strncpy", "strpos", "strprintf", "strscan", "strscanf",
-    "substr", "sum", "system", "systime", "tail", "tan", "tanh", "time", "trunc", "ungetc",
+    "substr", "sum", "system", "systime", "tan", "tanh", "time", "trunc", "ungetc",
     "usertime", "version", "xor",
 };
 

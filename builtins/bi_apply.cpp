@@ -1,0 +1,278 @@
+// Builtins that apply a user function, named by a string, to every element of a
+// list or matrix: forall, count and select walk a snapshot of the elements, so
+// that script code that frees or reshapes the argument meanwhile changes nothing
+// they read; modify moves each element out of its slot while the function runs
+// and writes the result back only while the aggregate is still there.
+#include "builtins/biagg.h"
+#include "values/matrix.h"
+#include "values/object.h"
+
+namespace velk {
+
+enum : int {
+    E_MODIFY1 = 10405, E_MODIFY2 = 10406, E_MODIFY3 = 10407, E_MODIFY4 = 10408,
+    E_MODIFY5 = 10409,
+};
+
+// The text of the name argument, kept alive by a copy pinned on the value stack
+// (script code may release the argument). Null when it is not a string.
+static const char *pinnedname(VALUE *v) {
+    if (v->type != V_STRING)
+        return nullptr;
+    return pincopy(v)->v_str->text;
+}
+
+static bool defined(const char *name) {
+    return funcbyindex(funcindex(name)) != nullptr;
+}
+
+// The elements of a list or matrix in list or storage order, copied into a matrix
+// pinned on the value stack.
+static MATRIX *pinnedsnapshot(VALUE *x) {
+    VALUE *e = pinslot();
+    if (x->type == V_MATRIX) {
+        e->v_mat = matcopy(x->v_mat);
+        e->type = V_MATRIX;
+        return e->v_mat;
+    }
+    LIST *lp = x->v_list;
+    MATRIX *m = matalloc(lp->count);
+    m->dim = 1;
+    m->max[0] = lp->count - 1;
+    e->v_mat = m;
+    e->type = V_MATRIX;
+    long i = 0;
+    for (LISTELEM *ep = lp->first; ep; ep = ep->next)
+        copyvalue(&ep->value, &m->table[i++]);
+    return m;
+}
+
+// Runs the function on the pinned entry arg, its result landing in the pinned
+// entry res: false when a quit or abort stopped the run. A function undefined
+// while the walk went on is refused as a missing one is.
+static bool runon(const char *name, VALUE *arg, VALUE *res, const char *undefined) {
+    switch (calluserfunc(name, 1, &arg, res)) {
+    case USERFUNC_NONE:
+        math_error("%s", undefined);
+    case USERFUNC_STOPPED:
+        return false;
+    }
+    return true;
+}
+
+// forall and count: each snapshot element is moved onto the stack as the
+// function's argument; count adds the results that test true.
+static long walkall(VALUE *x, const char *name, const char *undefined, bool counting) {
+    MATRIX *snap = pinnedsnapshot(x);
+    VALUE *res = pinslot();
+    long n = 0;
+    for (long i = 0; i < snap->size; i++) {
+        VALUE *arg = pinslot();
+        *arg = snap->table[i];
+        snap->table[i].type = V_NULL;
+        bool ran = runon(name, arg, res, undefined);
+        unpin();
+        if (!ran)
+            break;
+        if (counting && testvalue(res))
+            n++;
+        freevalue(res);
+    }
+    unpin();   // res
+    unpin();   // the snapshot
+    return n;
+}
+
+VALUE bi_forall(VALUE *x, VALUE *f) {
+    const char *name = pinnedname(f);
+    if (name == nullptr)
+        math_error("Non-string second argument for forall");
+    if (!defined(name))
+        math_error("Undefined function for forall");
+    if (x->type != V_LIST && x->type != V_MATRIX)
+        math_error("Non list or matrix first argument for forall");
+    walkall(x, name, "Undefined function for forall", false);
+    unpin();
+    return nullvalue();
+}
+
+VALUE bi_count(VALUE *x, VALUE *f) {
+    const char *name = pinnedname(f);
+    if (name == nullptr)
+        math_error("Non-string second argument for select");
+    if (!defined(name))
+        math_error("Undefined function for select");
+    if (x->type != V_LIST && x->type != V_MATRIX)
+        math_error("Bad argument type for count");
+    long n = walkall(x, name, "Undefined function for select", true);
+    unpin();
+    return numvalue(n);
+}
+
+// The function gets a copy of each snapshot element; an element it accepts moves
+// from the snapshot into the result.
+VALUE bi_select(VALUE *x, VALUE *f) {
+    if (x->type != V_LIST)
+        math_error("Non-list first argument for select");
+    const char *name = pinnedname(f);
+    if (name == nullptr)
+        math_error("Non-string second argument for select");
+    if (!defined(name))
+        math_error("Undefined function for select");
+    VALUE *out = pinslot();
+    out->v_list = listalloc();
+    out->type = V_LIST;
+    MATRIX *snap = pinnedsnapshot(x);
+    VALUE *res = pinslot();
+    for (long i = 0; i < snap->size; i++) {
+        VALUE *arg = pincopy(&snap->table[i]);
+        bool ran = runon(name, arg, res, "Undefined function for select");
+        unpin();
+        if (!ran)
+            break;
+        if (testvalue(res)) {
+            listappend(out->v_list, &snap->table[i]);
+            snap->table[i].type = V_NULL;
+        }
+        freevalue(res);
+    }
+    unpin();   // res
+    unpin();   // the snapshot
+    VALUE r = unpinmove();
+    unpin();   // the name
+    return r;
+}
+
+// ---- modify
+
+enum : int { MOD_ON, MOD_STOP, MOD_UNDEFINED };
+
+// What became of one call on an element moved out of its slot: the result to
+// store, or the element to put back when the function did not return.
+static int modifyone(const char *name, VALUE *slotvalue, VALUE **arg, VALUE **res) {
+    *res = pinslot();
+    *arg = pinslot();
+    **arg = *slotvalue;
+    slotvalue->type = V_NULL;
+    slotvalue->subtype = 0;
+    switch (calluserfunc(name, 1, arg, *res)) {
+    case USERFUNC_NONE:
+        return MOD_UNDEFINED;
+    case USERFUNC_STOPPED:
+        return MOD_STOP;
+    }
+    return MOD_ON;
+}
+
+// Stores into the slot (whatever the function left there is freed) the result
+// with the element's old protection bits, or the element itself after a call
+// that did not return; pops both entries.
+static void storeback(VALUE *slot, int rc, VALUE *arg, VALUE *res, uint16_t bits) {
+    VALUE *from = rc == MOD_ON ? res : arg;
+    freevalue(slot);
+    *slot = *from;
+    if (rc == MOD_ON)
+        slot->subtype |= bits;
+    from->type = V_NULL;
+    unpin();
+    unpin();
+}
+
+// A matrix's or an object's table, whose slots stay put while the record lives.
+static int modifytable(const char *name, VALUE *table, long n) {
+    for (long i = 0; i < n; i++) {
+        uint16_t bits = table[i].subtype;
+        VALUE *arg, *res;
+        int rc = modifyone(name, &table[i], &arg, &res);
+        if (keep_released()) {
+            unpin();
+            unpin();
+            return MOD_STOP;
+        }
+        storeback(&table[i], rc, arg, res, bits);
+        if (rc != MOD_ON)
+            return rc;
+    }
+    return MOD_ON;
+}
+
+// The position of element ep, which was at pos before the chain changed; -1 when
+// it has left the list. The neighbouring positions are looked at first.
+static long relocate(LIST *lp, LISTELEM *ep, long pos) {
+    for (long p = pos - 1; p <= pos + 1; p++)
+        if (p >= 0 && listelement(lp, p) == ep)
+            return p;
+    long p = 0;
+    for (LISTELEM *e = lp->first; e; e = e->next, p++)
+        if (e == ep)
+            return p;
+    return -1;
+}
+
+// A list is walked by position, at most as many calls as it had elements; an
+// element that left the list meanwhile gets nothing back.
+static int modifylist(const char *name, LIST *lp) {
+    long n = lp->count;
+    long pos = 0;
+    for (long done = 0; done < n && pos < lp->count; done++, pos++) {
+        LISTELEM *ep = listelement(lp, pos);
+        uint16_t bits = ep->value.subtype;
+        long version = lp->version;
+        VALUE *arg, *res;
+        int rc = modifyone(name, &ep->value, &arg, &res);
+        if (keep_released()) {
+            unpin();
+            unpin();
+            return MOD_STOP;
+        }
+        if (lp->version != version) {
+            long p = relocate(lp, ep, pos);
+            if (p < 0) {
+                unpin();
+                unpin();
+                if (rc != MOD_ON)
+                    return rc;
+                pos--;   // what followed it has moved up into its position
+                continue;
+            }
+            pos = p;
+        }
+        storeback(&ep->value, rc, arg, res, bits);
+        if (rc != MOD_ON)
+            return rc;
+    }
+    return MOD_ON;
+}
+
+VALUE bi_modify(VALUE *v, VALUE *f) {
+    if (v->type != V_ADDRESS)
+        return errvalue(E_MODIFY1);
+    VALUE *fv = f->type == V_ADDRESS ? f->v_addr : f;
+    if (fv->type != V_STRING)
+        return errvalue(E_MODIFY2);
+    VALUE *var = v->v_addr;
+    if (var->subtype & V_NOCHANGE)
+        return errvalue(E_MODIFY3);
+    if (!defined(fv->v_str->text))
+        return errvalue(E_MODIFY4);
+    int16_t type = var->type;
+    if (type != V_MATRIX && type != V_OBJECT && type != V_LIST)
+        return errvalue(E_MODIFY5);
+    const char *name = pinnedname(fv);
+    // Only the record is used from here on: the variable may go with script code.
+    void *agg = type == V_LIST ? (void *)var->v_list
+              : type == V_MATRIX ? (void *)var->v_mat : (void *)var->v_obj;
+    keep_hold(type, agg);
+    int rc;
+    if (type == V_LIST)
+        rc = modifylist(name, (LIST *)agg);
+    else if (type == V_MATRIX)
+        rc = modifytable(name, ((MATRIX *)agg)->table, ((MATRIX *)agg)->size);
+    else
+        rc = modifytable(name, ((OBJECT *)agg)->table, ((OBJECT *)agg)->actions->count);
+    keep_end();
+    unpin();
+    return rc == MOD_UNDEFINED ? errvalue(E_MODIFY4) : nullvalue();
+}
+
+} // namespace velk
