@@ -305,3 +305,28 @@ TEST(Apply, ModifyAgainstScriptCodeThatChangesTheAggregate) {
 }
 
 } // namespace
+
+namespace {
+
+// A function that calls forall on itself without end meets the engine's limits
+// in one fatal error, and the reset after it leaves nothing held.
+TEST(Apply, UnboundedRecursionThroughForall) {
+    UserFns fns;
+    // The arguments wait on the value stack, which the reset empties: nothing
+    // with a destructor may be skipped by the fatal error.
+    fns.define("f", [](VALUE **, int) {
+        *pushentry() = vlist({vint(0)});
+        *pushentry() = vstr("f");
+        VALUE r = callbuiltin(findbuiltin("forall"), 2, stackptr);
+        freevalue(stackptr--);
+        freevalue(stackptr--);
+        return r;
+    });
+    Args a{vints({1}), vstr("f")};
+    std::string got = calltxt("forall", a);
+    EXPECT_EQ(got, "fatal: Evaluation stack depth exceeded");
+    EXPECT_EQ(stackptr, valuestack);
+    EXPECT_EQ(nestdepth, 0);
+}
+
+} // namespace

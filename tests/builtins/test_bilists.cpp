@@ -443,3 +443,60 @@ TEST(Protect, ReadSetClearAndRefusals) {
 }
 
 } // namespace
+
+namespace {
+
+// A "precedes" that is no order at all, or that sorts (and pops from) the very
+// argument inside: the result is a permutation of the argument as it was, and the
+// argument is changed by nothing but the function itself.
+TEST(Copies, SortWithAPrecedesThatIsNoOrder) {
+    UserFns fns;
+    VALUE L = vints({5, 3, 9, 1, 7, 3, 8, 2});
+    const std::string before = txt(&L);
+    auto permutation = [&](VALUE *r) {
+        std::vector<std::string> a, b;
+        for (LISTELEM *ep = r->v_list->first; ep; ep = ep->next)
+            a.push_back(txt(&ep->value));
+        VALUE orig = vints({5, 3, 9, 1, 7, 3, 8, 2});
+        for (LISTELEM *ep = orig.v_list->first; ep; ep = ep->next)
+            b.push_back(txt(&ep->value));
+        freevalue(&orig);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        return a == b;
+    };
+    fns.define("precedes", [](VALUE **, int) { return vint(1); });
+    Args a{vaddr(&L)};
+    VALUE r = callkeep("sort", a);
+    EXPECT_TRUE(permutation(&r)) << txt(&r);
+    EXPECT_EQ(txt(&L), before);
+    freevalue(&r);
+    int depth = 0;
+    fns.define("precedes", [&](VALUE **x, int) {
+        if (depth++ < 3) {
+            Args inner{vaddr(&L)};
+            VALUE s = callkeep("sort", inner);
+            freevalue(&s);
+        }
+        return vint(qrel(x[0]->v_num, x[1]->v_num) < 0);
+    });
+    r = callkeep("sort", a);
+    EXPECT_EQ(txt(&r), "list(1,2,3,3,5,7,8,9)");
+    EXPECT_EQ(txt(&L), before);
+    freevalue(&r);
+    fns.define("precedes", [&](VALUE **x, int) {
+        if (L.type == V_LIST && L.v_list->count > 0) {
+            VALUE gone;
+            removelistfirst(L.v_list, &gone);
+            freevalue(&gone);
+        }
+        return vint(qrel(x[0]->v_num, x[1]->v_num) > 0);
+    });
+    r = callkeep("sort", a);
+    EXPECT_EQ(txt(&r), "list(9,8,7,5,3,3,2,1)");
+    EXPECT_EQ(txt(&L), "list()");
+    freevalue(&r);
+    freevalue(&L);
+}
+
+} // namespace

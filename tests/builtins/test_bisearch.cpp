@@ -323,3 +323,36 @@ TEST(Search, AcceptThatFreesWhatIsSearched) {
 }
 
 } // namespace
+
+namespace {
+
+// After a search of a file opened for update, a write lands where the search left
+// the stream, and the file reads as written.
+TEST(Search, AWriteRightAfterASearchOnAnUpdateFile) {
+    std::string path = tempfile("");
+    long id = openid(path.c_str(), "w+");
+    ASSERT_GT(id, 2);
+    VALUE f = vnull();
+    f.type = V_FILE;
+    f.v_file = id;
+    Args w{vstr("abcabc"), f};
+    EXPECT_EQ(calltxt("copy", w), "null");
+    ZVALUE zero;
+    itoz(0, &zero);
+    ASSERT_EQ(fseekid(id, zero, 0), 0);
+    Args s{f, vstr("c")};
+    EXPECT_EQ(calltxt("search", s), "2");
+    Args x{vstr("X"), f};
+    EXPECT_EQ(calltxt("copy", x), "null");
+    Args sz{f};
+    EXPECT_EQ(calltxt("size", sz), "6");
+    fcloseid(id);
+    FILE *in = fopen(path.c_str(), "r");
+    char buf[16] = {};
+    size_t n = fread(buf, 1, sizeof buf, in);
+    fclose(in);
+    EXPECT_EQ(std::string(buf, n), "abcXbc");
+    unlink(path.c_str());
+}
+
+} // namespace
