@@ -39,8 +39,7 @@ static VALUE *deref(VALUE *v) {
 // releases it; unpinmove hands it over.
 static LIST *pinnedlist(void) {
     VALUE *e = pinslot();
-    e->v_list = listalloc();
-    e->type = V_LIST;
+    *e = valueof(listalloc());
     return e->v_list;
 }
 
@@ -52,10 +51,7 @@ VALUE bi_list(int count, VALUE **vals) {
 }
 
 VALUE bi_assoc(int, VALUE **) {
-    VALUE r{};
-    r.v_assoc = assocalloc(0);
-    r.type = V_ASSOC;
-    return r;
+    return valueof(assocalloc(0));
 }
 
 VALUE bi_makelist(VALUE *v) {
@@ -170,18 +166,10 @@ VALUE bi_remove(VALUE *l) {
 // Positions i to j of a list or string, in reverse order when i > j, clipped to
 // it; empty when none is wanted. A string that cannot be made gives estr.
 static VALUE segmentof(VALUE *x, bool none, long i, long j, int estr) {
-    VALUE r{};
-    if (x->type == V_LIST) {
-        r.v_list = none ? listalloc() : listsegment(x->v_list, i, j);
-        r.type = V_LIST;
-        return r;
-    }
+    if (x->type == V_LIST)
+        return valueof(none ? listalloc() : listsegment(x->v_list, i, j));
     STRING *s = none ? slink(&_nullstring_) : stringsegment(x->v_str, i, j);
-    if (s == nullptr)
-        return errvalue(estr);
-    r.v_str = s;
-    r.type = V_STRING;
-    return r;
+    return s ? valueof(s) : errvalue(estr);
 }
 
 static bool listorstring(const VALUE *x) {
@@ -224,22 +212,21 @@ VALUE bi_segment(int count, VALUE **vals) {
 // ---- reversed and sorted copies, carrying the argument's protection bits
 
 VALUE bi_reverse(VALUE *x) {
-    VALUE r{};
+    VALUE r;
     switch (x->type) {
-    case V_STRING:
-        r.v_str = stringneg(x->v_str);
-        if (r.v_str == nullptr)
+    case V_STRING: {
+        STRING *s = stringneg(x->v_str);
+        if (s == nullptr)
             return errvalue(E_STRNEG);
-        r.type = V_STRING;
+        r = valueof(s);
         break;
+    }
     case V_LIST:
-        r.v_list = listcopy(x->v_list);
-        r.type = V_LIST;
+        r = valueof(listcopy(x->v_list));
         listreverse(r.v_list);
         break;
     case V_MATRIX:
-        r.v_mat = matcopy(x->v_mat);
-        r.type = V_MATRIX;
+        r = valueof(matcopy(x->v_mat));
         matreverse(r.v_mat);
         break;
     default:
@@ -256,14 +243,12 @@ VALUE bi_sort(VALUE *x) {
     switch (x->type) {
     case V_LIST:
         e = pinslot();
-        e->v_list = listcopy(x->v_list);
-        e->type = V_LIST;
+        *e = valueof(listcopy(x->v_list));
         listsort(e->v_list);
         break;
     case V_MATRIX:
         e = pinslot();
-        e->v_mat = matcopy(x->v_mat);
-        e->type = V_MATRIX;
+        *e = valueof(matcopy(x->v_mat));
         matsort(e->v_mat);
         break;
     default:
@@ -286,10 +271,7 @@ VALUE bi_size(VALUE *x) {
         return errvalue(errno);
     if (rc != 0)
         return errvalue(E_FSIZE2);
-    VALUE r{};
-    r.v_num = qfromz(z);
-    r.type = V_RATIONAL;
-    return r;
+    return valueof(qfromz(z));
 }
 
 VALUE bi_sizeof(VALUE *x) {

@@ -14,6 +14,10 @@ enum : int {
     E_MODIFY5 = 10409,
 };
 
+static bool defined(const char *name) {
+    return funcbyindex(funcindex(name)) != nullptr;
+}
+
 // The text of the name argument, kept alive by a copy pinned on the value stack
 // (script code may release the argument). Null when it is not a string.
 static const char *pinnedname(VALUE *v) {
@@ -22,8 +26,14 @@ static const char *pinnedname(VALUE *v) {
     return pincopy(v)->v_str->text;
 }
 
-static bool defined(const char *name) {
-    return funcbyindex(funcindex(name)) != nullptr;
+// The pinned name of a defined function, else the fatal refusals given.
+static const char *pinnedfunction(VALUE *f, const char *nonstring, const char *undefined) {
+    const char *name = pinnedname(f);
+    if (name == nullptr)
+        math_error("%s", nonstring);
+    if (!defined(name))
+        math_error("%s", undefined);
+    return name;
 }
 
 // The elements of a list or matrix in list or storage order, copied into a matrix
@@ -84,11 +94,8 @@ static long walkall(VALUE *x, const char *name, const char *undefined, bool coun
 }
 
 VALUE bi_forall(VALUE *x, VALUE *f) {
-    const char *name = pinnedname(f);
-    if (name == nullptr)
-        math_error("Non-string second argument for forall");
-    if (!defined(name))
-        math_error("Undefined function for forall");
+    const char *name = pinnedfunction(f, "Non-string second argument for forall",
+                                      "Undefined function for forall");
     if (x->type != V_LIST && x->type != V_MATRIX)
         math_error("Non list or matrix first argument for forall");
     walkall(x, name, "Undefined function for forall", false);
@@ -97,11 +104,8 @@ VALUE bi_forall(VALUE *x, VALUE *f) {
 }
 
 VALUE bi_count(VALUE *x, VALUE *f) {
-    const char *name = pinnedname(f);
-    if (name == nullptr)
-        math_error("Non-string second argument for select");
-    if (!defined(name))
-        math_error("Undefined function for select");
+    const char *name = pinnedfunction(f, "Non-string second argument for select",
+                                      "Undefined function for select");
     if (x->type != V_LIST && x->type != V_MATRIX)
         math_error("Bad argument type for count");
     long n = walkall(x, name, "Undefined function for select", true);
@@ -114,14 +118,10 @@ VALUE bi_count(VALUE *x, VALUE *f) {
 VALUE bi_select(VALUE *x, VALUE *f) {
     if (x->type != V_LIST)
         math_error("Non-list first argument for select");
-    const char *name = pinnedname(f);
-    if (name == nullptr)
-        math_error("Non-string second argument for select");
-    if (!defined(name))
-        math_error("Undefined function for select");
+    const char *name = pinnedfunction(f, "Non-string second argument for select",
+                                      "Undefined function for select");
     VALUE *out = pinslot();
-    out->v_list = listalloc();
-    out->type = V_LIST;
+    *out = valueof(listalloc());
     MATRIX *snap = pinnedsnapshot(x);
     VALUE *res = pinslot();
     for (long i = 0; i < snap->size; i++) {

@@ -15,20 +15,6 @@ enum : int {
     E_COPY6 = 10218, E_COPY7 = 10219,
 };
 
-static VALUE nblkvalue(NBLOCK *nb) {
-    VALUE r{};
-    r.v_nblock = nb;
-    r.type = V_NBLK;
-    return r;
-}
-
-static VALUE blkvalue(BLOCK *b) {
-    VALUE r{};
-    r.v_block = b;
-    r.type = V_OCTET_BLOCK;
-    return r;
-}
-
 // An optional size argument: absent or null leaves *n at -1; otherwise an integer
 // from 0 to 2^31 - 1. Refused, with the error number in *err: a non-integer with
 // eint, a negative integer with eneg, a larger one with ebig.
@@ -49,7 +35,7 @@ static bool sizearg(VALUE *v, long *n, int eint, int eneg, int ebig, int *err) {
 
 VALUE bi_blk(int count, VALUE **vals) {
     if (count == 0)
-        return blkvalue(blkalloc(-1, -1));
+        return valueof(blkalloc(-1, -1));
     VALUE *x = vals[0];
     int k = x->type == V_STRING || x->type == V_OCTET_BLOCK || x->type == V_NBLK;
     long len, chunk;
@@ -59,16 +45,16 @@ VALUE bi_blk(int count, VALUE **vals) {
         return errvalue(err);
     switch (x->type) {
     case V_NBLK:
-        return nblkvalue(reallocnblock(x->v_nblock->id, len, chunk));
+        return valueof(reallocnblock(x->v_nblock->id, len, chunk));
     case V_STRING: {
         int id = findnblockid(x->v_str->text);
-        return nblkvalue(id >= 0 ? reallocnblock(id, len, chunk)
+        return valueof(id >= 0 ? reallocnblock(id, len, chunk)
                                  : createnblock(x->v_str->text, len, chunk));
     }
     case V_OCTET_BLOCK:
-        return blkvalue(blk_copy_resize(x->v_block, len, chunk));
+        return valueof(blk_copy_resize(x->v_block, len, chunk));
     default:
-        return blkvalue(blkalloc(len, chunk));
+        return valueof(blkalloc(len, chunk));
     }
 }
 
@@ -102,7 +88,7 @@ VALUE bi_blocks(int count, VALUE **vals) {
         return errvalue(E_BLOCKS1);
     long id;
     NBLOCK *nb = intin(vals[0], 0, INT_MAX, &id) ? findnblock((int)id) : nullptr;
-    return nb ? nblkvalue(nb) : errvalue(E_BLOCKS2);
+    return nb ? valueof(nb) : errvalue(E_BLOCKS2);
 }
 
 // Absent and null indices and counts take their defaults: source index 0, all

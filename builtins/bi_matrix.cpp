@@ -18,13 +18,6 @@ enum : int {
     E_INDICES1 = 10333, E_INDICES2 = 10334,
 };
 
-static VALUE matvalue(MATRIX *m) {
-    VALUE r{};
-    r.v_mat = m;
-    r.type = V_MATRIX;
-    return r;
-}
-
 VALUE bi_matdim(VALUE *m) {
     if (m->type == V_MATRIX)
         return numvalue(m->v_mat->dim);
@@ -75,7 +68,7 @@ VALUE bi_mattrans(VALUE *m) {
         return errvalue(E_MATTRANS1);
     if (m->v_mat->dim > 2)
         return errvalue(E_MATTRANS2);
-    return matvalue(mattrans(m->v_mat));
+    return valueof(mattrans(m->v_mat));
 }
 
 VALUE bi_det(VALUE *m) {
@@ -103,7 +96,7 @@ VALUE bi_cp(VALUE *a, VALUE *b) {
     int e = vectors(a, b, err);
     if (e == 0 && (a->v_mat->size != 3 || b->v_mat->size != 3))
         e = E_CP3;
-    return e ? errvalue(e) : matvalue(matcross(a->v_mat, b->v_mat));
+    return e ? errvalue(e) : valueof(matcross(a->v_mat, b->v_mat));
 }
 
 VALUE bi_dp(VALUE *a, VALUE *b) {
@@ -127,12 +120,7 @@ VALUE bi_indices(VALUE *x, VALUE *i) {
     if (q->num.sign)
         pos = -pos;
     LIST *lp = x->type == V_MATRIX ? matindices(x->v_mat, pos) : associndices(x->v_assoc, pos);
-    if (lp == nullptr)
-        return nullvalue();
-    VALUE r{};
-    r.v_list = lp;
-    r.type = V_LIST;
-    return r;
+    return lp ? valueof(lp) : nullvalue();
 }
 
 VALUE bi_matfill(int count, VALUE **vals) {

@@ -32,10 +32,7 @@ static WIDE widez(ZVALUE z) {
 }
 
 static VALUE positionvalue(ZVALUE z) {
-    VALUE r{};
-    r.v_num = qfromz(z);
-    r.type = V_RATIONAL;
-    return r;
+    return valueof(qfromz(z));
 }
 
 static VALUE widevalue(WIDE w) {
@@ -77,16 +74,9 @@ static VALUE searchmemory(VALUE *x, VALUE *v, long start, long end, bool back) {
     return rc == 0 ? positionvalue(z) : nullvalue();
 }
 
-static VALUE searchfile(long id, STRING *text, WIDE start, WIDE last, const SEARCHERRS &e) {
-    if (last < start)
-        return nullvalue();
-    ZVALUE zs, zl, res;
-    utoz((FULL)start, &zs);
-    utoz((FULL)last, &zl);
-    errno = 0;
-    int rc = searchid(id, text, zs, zl, &res);
-    zrelease(zs);
-    zrelease(zl);
+// What a file search's code gives: the position found, null for none, the start
+// for an empty text, the error value of errno, or efile for other failures.
+static VALUE fileresult(int rc, ZVALUE res, WIDE start, int efile) {
     switch (rc) {
     case 0:
         return positionvalue(res);
@@ -97,10 +87,25 @@ static VALUE searchfile(long id, STRING *text, WIDE start, WIDE last, const SEAR
     case -1:
         return errnovalue();
     default:
-        return errvalue(e.file);
+        return errvalue(efile);
     }
 }
 
+// Forward from start while a match can begin at or before last.
+static VALUE searchfile(long id, STRING *text, WIDE start, WIDE last, const SEARCHERRS &e) {
+    if (last < start)
+        return nullvalue();
+    ZVALUE zs, zl, res;
+    utoz((FULL)start, &zs);
+    utoz((FULL)last, &zl);
+    errno = 0;
+    int rc = searchid(id, text, zs, zl, &res);
+    zrelease(zs);
+    zrelease(zl);
+    return fileresult(rc, res, start, e.file);
+}
+
+// Backward from from down to first.
 static VALUE rsearchfile(long id, STRING *text, WIDE from, WIDE first, const SEARCHERRS &e) {
     if (first > from)
         return nullvalue();
@@ -111,16 +116,7 @@ static VALUE rsearchfile(long id, STRING *text, WIDE from, WIDE first, const SEA
     int rc = rsearchid(id, text, zf, zfirst, &res);
     zrelease(zf);
     zrelease(zfirst);
-    switch (rc) {
-    case 0:
-        return positionvalue(res);
-    case 1:
-        return nullvalue();
-    case -1:
-        return errnovalue();
-    default:
-        return errvalue(e.file);
-    }
+    return fileresult(rc, res, from, e.file);
 }
 
 static VALUE searchany(int count, VALUE **vals, bool back) {

@@ -17,13 +17,6 @@ inline VALUE nullvalue(void) {
     return r;
 }
 
-inline VALUE numvalue(long n) {
-    VALUE r{};
-    r.type = V_RATIONAL;
-    r.v_num = itoq(n);
-    return r;
-}
-
 // The error value of e, recorded and counted.
 inline VALUE errvalue(int e) {
     VALUE r{};
@@ -31,15 +24,15 @@ inline VALUE errvalue(int e) {
     return r;
 }
 
-inline VALUE aggvalue(int16_t type, void *agg) {
-    VALUE r{};
-    r.type = type;
-    if (type == V_LIST)
-        r.v_list = (LIST *)agg;
-    else
-        r.v_mat = (MATRIX *)agg;
-    return r;
-}
+// New values holding a record the caller hands over.
+inline VALUE valueof(LIST *p) { VALUE r{}; r.type = V_LIST; r.v_list = p; return r; }
+inline VALUE valueof(MATRIX *p) { VALUE r{}; r.type = V_MATRIX; r.v_mat = p; return r; }
+inline VALUE valueof(ASSOC *p) { VALUE r{}; r.type = V_ASSOC; r.v_assoc = p; return r; }
+inline VALUE valueof(STRING *p) { VALUE r{}; r.type = V_STRING; r.v_str = p; return r; }
+inline VALUE valueof(BLOCK *p) { VALUE r{}; r.type = V_OCTET_BLOCK; r.v_block = p; return r; }
+inline VALUE valueof(NBLOCK *p) { VALUE r{}; r.type = V_NBLK; r.v_nblock = p; return r; }
+inline VALUE valueof(NUMBER *p) { VALUE r{}; r.type = V_RATIONAL; r.v_num = p; return r; }
+inline VALUE numvalue(long n) { return valueof(itoq(n)); }
 
 // The integer z saturated to -SATPOS..SATPOS.
 inline long satz(ZVALUE z) {
