@@ -1,8 +1,9 @@
 // Builtins that apply a user function, named by a string, to every element of a
-// list or matrix: forall, count and select walk a snapshot of the elements, so
-// that script code that frees or reshapes the argument meanwhile changes nothing
-// they read; modify moves each element out of its slot while the function runs
-// and writes the result back only while the aggregate is still there.
+// list or matrix. Each walk holds its aggregate, so that script code that frees it
+// meanwhile only marks it, and finds every element anew by its position, so that
+// removed elements are never read: forall, count and select pass each element's
+// copy; modify moves each element out of its slot while the function runs and
+// writes the result back only while the aggregate is still there.
 #include "builtins/biagg.h"
 #include "values/matrix.h"
 #include "values/object.h"
@@ -36,25 +37,69 @@ static const char *pinnedfunction(VALUE *f, const char *nonstring, const char *u
     return name;
 }
 
-// The elements of a list or matrix in list or storage order, copied into a matrix
-// pinned on the value stack.
-static MATRIX *pinnedsnapshot(VALUE *x) {
-    VALUE *e = pinslot();
-    if (x->type == V_MATRIX) {
-        e->v_mat = matcopy(x->v_mat);
-        e->type = V_MATRIX;
-        return e->v_mat;
+// The walk over a held list or matrix: the element at each position in turn, at
+// most as many as it had when the walk began (a function that adds elements
+// cannot make it endless).
+struct WALK {
+    int16_t type;
+    void *agg;
+    long n;
+};
+
+static WALK startwalk(VALUE *x) {
+    WALK w{x->type, nullptr, 0};
+    if (x->type == V_LIST) {
+        w.agg = x->v_list;
+        w.n = x->v_list->count;
+    } else {
+        w.agg = x->v_mat;
+        w.n = x->v_mat->size;
     }
-    LIST *lp = x->v_list;
-    MATRIX *m = matalloc(lp->count);
-    m->dim = 1;
-    m->max[0] = lp->count - 1;
-    e->v_mat = m;
-    e->type = V_MATRIX;
-    long i = 0;
-    for (LISTELEM *ep = lp->first; ep; ep = ep->next)
-        copyvalue(&ep->value, &m->table[i++]);
-    return m;
+    keep_hold(w.type, w.agg);
+    return w;
+}
+
+// The element at position i, with what tells later whether it is still there.
+struct SPOT {
+    VALUE *value;      // null past the end
+    LISTELEM *ep;      // a list's element
+    long version;      // and the chain's version then
+};
+
+static SPOT spotat(const WALK &w, long i) {
+    if (w.type == V_MATRIX)
+        return SPOT{&((MATRIX *)w.agg)->table[i], nullptr, 0};
+    LIST *lp = (LIST *)w.agg;
+    LISTELEM *ep = listelement(lp, i);
+    return SPOT{ep ? &ep->value : nullptr, ep, lp->version};
+}
+
+// The position of element ep, which was at pos before the chain changed; -1 when
+// it has left the list. The neighbouring positions are looked at first.
+static long relocate(LIST *lp, LISTELEM *ep, long pos) {
+    for (long p = pos - 1; p <= pos + 1; p++)
+        if (p >= 0 && listelement(lp, p) == ep)
+            return p;
+    long p = 0;
+    for (LISTELEM *e = lp->first; e; e = e->next, p++)
+        if (e == ep)
+            return p;
+    return -1;
+}
+
+// Where the spot's element is after script code ran: its position, or -1 when it
+// has left the list (its record stays allocated while the walk holds the list).
+static long whereis(const WALK &w, const SPOT &s, long i) {
+    if (w.type == V_MATRIX)
+        return i;
+    LIST *lp = (LIST *)w.agg;
+    return lp->version == s.version ? i : relocate(lp, s.ep, i);
+}
+
+// The walk goes on after the element just visited, wherever it went; after one
+// that left, at the position it had.
+static long nextpos(long where, long i) {
+    return where >= 0 ? where + 1 : i;
 }
 
 // Runs the function on the pinned entry arg, its result landing in the pinned
@@ -70,16 +115,17 @@ static bool runon(const char *name, VALUE *arg, VALUE *res, const char *undefine
     return true;
 }
 
-// forall and count: each snapshot element is moved onto the stack as the
-// function's argument; count adds the results that test true.
+// forall and count: each element's copy is the function's argument; count adds
+// the results that test true.
 static long walkall(VALUE *x, const char *name, const char *undefined, bool counting) {
-    MATRIX *snap = pinnedsnapshot(x);
+    WALK w = startwalk(x);
     VALUE *res = pinslot();
     long n = 0;
-    for (long i = 0; i < snap->size; i++) {
-        VALUE *arg = pinslot();
-        *arg = snap->table[i];
-        snap->table[i].type = V_NULL;
+    for (long i = 0, calls = 0; calls < w.n; calls++) {
+        SPOT at = spotat(w, i);
+        if (at.value == nullptr)
+            break;
+        VALUE *arg = pincopy(at.value);
         bool ran = runon(name, arg, res, undefined);
         unpin();
         if (!ran)
@@ -87,9 +133,10 @@ static long walkall(VALUE *x, const char *name, const char *undefined, bool coun
         if (counting && testvalue(res))
             n++;
         freevalue(res);
+        i = nextpos(whereis(w, at, i), i);
     }
     unpin();   // res
-    unpin();   // the snapshot
+    keep_end();
     return n;
 }
 
@@ -113,8 +160,8 @@ VALUE bi_count(VALUE *x, VALUE *f) {
     return numvalue(n);
 }
 
-// The function gets a copy of each snapshot element; an element it accepts moves
-// from the snapshot into the result.
+// An element the function accepts is copied into the result as it is after the
+// call; one that has left the list meanwhile as the function was given it.
 VALUE bi_select(VALUE *x, VALUE *f) {
     if (x->type != V_LIST)
         math_error("Non-list first argument for select");
@@ -122,22 +169,33 @@ VALUE bi_select(VALUE *x, VALUE *f) {
                                       "Undefined function for select");
     VALUE *out = pinslot();
     *out = valueof(listalloc());
-    MATRIX *snap = pinnedsnapshot(x);
+    WALK w = startwalk(x);
     VALUE *res = pinslot();
-    for (long i = 0; i < snap->size; i++) {
-        VALUE *arg = pincopy(&snap->table[i]);
+    for (long i = 0, calls = 0; calls < w.n; calls++) {
+        SPOT at = spotat(w, i);
+        if (at.value == nullptr)
+            break;
+        VALUE *arg = pincopy(at.value);
         bool ran = runon(name, arg, res, "Undefined function for select");
-        unpin();
+        long where = whereis(w, at, i);
+        if (ran && testvalue(res)) {
+            VALUE c;
+            if (where >= 0) {
+                copyvalue(at.value, &c);
+            } else {
+                c = *arg;
+                arg->type = V_NULL;
+            }
+            listappend(out->v_list, &c);
+        }
+        unpin();   // arg
         if (!ran)
             break;
-        if (testvalue(res)) {
-            listappend(out->v_list, &snap->table[i]);
-            snap->table[i].type = V_NULL;
-        }
         freevalue(res);
+        i = nextpos(where, i);
     }
     unpin();   // res
-    unpin();   // the snapshot
+    keep_end();
     VALUE r = unpinmove();
     unpin();   // the name
     return r;
@@ -196,50 +254,32 @@ static int modifytable(const char *name, VALUE *table, long n) {
     return MOD_ON;
 }
 
-// The position of element ep, which was at pos before the chain changed; -1 when
-// it has left the list. The neighbouring positions are looked at first.
-static long relocate(LIST *lp, LISTELEM *ep, long pos) {
-    for (long p = pos - 1; p <= pos + 1; p++)
-        if (p >= 0 && listelement(lp, p) == ep)
-            return p;
-    long p = 0;
-    for (LISTELEM *e = lp->first; e; e = e->next, p++)
-        if (e == ep)
-            return p;
-    return -1;
-}
-
-// A list is walked by position, at most as many calls as it had elements; an
-// element that left the list meanwhile gets nothing back.
+// A list is walked as forall walks it; an element that left the list meanwhile
+// gets nothing back.
 static int modifylist(const char *name, LIST *lp) {
-    long n = lp->count;
-    long pos = 0;
-    for (long done = 0; done < n && pos < lp->count; done++, pos++) {
-        LISTELEM *ep = listelement(lp, pos);
-        uint16_t bits = ep->value.subtype;
-        long version = lp->version;
+    WALK w{V_LIST, lp, lp->count};
+    for (long i = 0, calls = 0; calls < w.n; calls++) {
+        SPOT at = spotat(w, i);
+        if (at.value == nullptr)
+            break;
+        uint16_t bits = at.value->subtype;
         VALUE *arg, *res;
-        int rc = modifyone(name, &ep->value, &arg, &res);
+        int rc = modifyone(name, at.value, &arg, &res);
         if (keep_released()) {
             unpin();
             unpin();
             return MOD_STOP;
         }
-        if (lp->version != version) {
-            long p = relocate(lp, ep, pos);
-            if (p < 0) {
-                unpin();
-                unpin();
-                if (rc != MOD_ON)
-                    return rc;
-                pos--;   // what followed it has moved up into its position
-                continue;
-            }
-            pos = p;
+        long where = whereis(w, at, i);
+        if (where >= 0) {
+            storeback(at.value, rc, arg, res, bits);
+        } else {
+            unpin();
+            unpin();
         }
-        storeback(&ep->value, rc, arg, res, bits);
         if (rc != MOD_ON)
             return rc;
+        i = nextpos(where, i);
     }
     return MOD_ON;
 }

@@ -146,8 +146,9 @@ TEST(Apply, Refusals) {
     freevalue(&L);
 }
 
-// The function frees the list being walked, or pops from it, or frees the name:
-// forall, count and select see the elements the argument had when they began.
+// The function frees the list being walked, pops from it, or adds to it, and frees
+// the name: forall, count and select still see each element the argument had when
+// they began, once.
 TEST(Apply, WalksSurviveScriptCodeThatFreesOrReshapesTheArgument) {
     UserFns fns;
     VALUE L = vnull(), name = vnull();
@@ -168,20 +169,32 @@ TEST(Apply, WalksSurviveScriptCodeThatFreesOrReshapesTheArgument) {
         }
         return vint(txt(a[0]) != "\"b\"");
     });
+    // Elements added in front and behind: each element there at the start is
+    // visited once, and the walk ends.
+    fns.define("growing", [&](VALUE **a, int) {
+        seen.push_back(txt(a[0]));
+        if (L.type == V_LIST) {
+            VALUE v = vint(0);
+            insertlistfirst(L.v_list, &v);
+            insertlistlast(L.v_list, &v);
+            freevalue(&v);
+        }
+        return vint(txt(a[0]) != "\"b\"");
+    });
     for (const char *builtin : {"forall", "count", "select"}) {
-        for (const char *fn : {"freeing", "popping"}) {
+        for (const char *fn : {"freeing", "popping", "growing"}) {
             SCOPED_TRACE(std::string(builtin) + " " + fn);
             L = vlist({vstr("a"), vints({1, 2}), vstr("b"), vint(4)});
             name = vstr(fn);
             seen.clear();
             Args a{vaddr(&L), vaddr(&name)};
             std::string got = calltxt(builtin, a);
+            bool freeing = std::string(fn) == "freeing";
             std::string want = std::string(builtin) == "forall" ? "null"
                                : std::string(builtin) == "count"
-                                   ? (std::string(fn) == "freeing" ? "4" : "3")
-                                   : (std::string(fn) == "freeing"
-                                          ? "list(\"a\",list(1,2),\"b\",4)"
-                                          : "list(\"a\",list(1,2),4)");
+                                   ? (freeing ? "4" : "3")
+                                   : (freeing ? "list(\"a\",list(1,2),\"b\",4)"
+                                              : "list(\"a\",list(1,2),4)");
             EXPECT_EQ(got, want);
             std::string calls;
             for (auto &s : seen)
