@@ -343,3 +343,30 @@ TEST(Apply, UnboundedRecursionThroughForall) {
 }
 
 } // namespace
+
+namespace {
+
+// Repeated calls remember the function's index; a table started afresh gives
+// names other indices, and the calls still find the right function or none.
+TEST(Apply, RepeatedCallsFindTheFunctionAfterTheTableChanges) {
+    std::string calls;
+    {
+        UserFns fns;
+        fns.define("first", [&](VALUE **, int) { calls += "1"; return vint(1); });
+        Args a{vints({1, 2}), vstr("first")};
+        EXPECT_EQ(calltxt("count", a), "2");
+    }
+    initfunctable();
+    UserFns fns;
+    fns.define("second", [&](VALUE **, int) { calls += "2"; return vint(0); });
+    Args b{vints({1, 2}), vstr("second")};
+    EXPECT_EQ(calltxt("count", b), "0");
+    Args c{vints({1}), vstr("first")};
+    EXPECT_EQ(calltxt("count", c), "fatal: Undefined function for select");
+    VALUE r = vnull();
+    VALUE *none[1] = {&r};
+    EXPECT_EQ(calluserfunc("first", 0, none, &r), USERFUNC_NONE);
+    EXPECT_EQ(calls, "1122");
+}
+
+} // namespace
