@@ -3,9 +3,8 @@
 // with the table, by number, and the argument-count check of a call.
 #include "builtins/builtins.h"
 
-#include "engine/opcodes.h"
+#include "engine/engine.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -486,25 +485,14 @@ int opcodeofbuiltin(long index) {
 
 // ---- the compile-time check of a call
 
-static void fatalscanerror(int, const char *fmt, ...) {
-    char msg[MAXERROR + 1];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, ap);
-    va_end(ap);
-    math_error("%s", msg);
-}
-
-void (*builtin_scanerror)(int skip, const char *fmt, ...) = fatalscanerror;
-
 void checkbuiltincall(long index, int argcount) {
     if (!intable(index))
         math_error("Unknown built in index");
     const BUILTINENTRY &b = builtintable[index];
     if (argcount < b.b_minargs)
-        builtin_scanerror(0, "Too few arguments for builtin function \"%s\"", b.b_name);
+        scanerror(0, "Too few arguments for builtin function \"%s\"", b.b_name);
     else if (argcount > b.b_maxargs)
-        builtin_scanerror(0, "Too many arguments for builtin function \"%s\"", b.b_name);
+        scanerror(0, "Too many arguments for builtin function \"%s\"", b.b_name);
 }
 
 } // namespace velk

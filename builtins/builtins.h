@@ -98,10 +98,6 @@ int opcodeofbuiltin(long index);          // 0 for none and past the table
 // Reports a count outside the row's range as a compile error (skip token 0); an
 // unknown index is fatal.
 void checkbuiltincall(long index, int argcount);
-// Where checkbuiltincall reports: the scanner's compile-error routine once the
-// scanner exists; until then a fatal error with the same text.
-extern void (*builtin_scanerror)(int skip, const char *fmt, ...)
-    __attribute__((format(printf, 2, 3)));
 
 // ---- listing (builtins/bilist.cpp)
 // Writes every row's name, counts and description to standard output; on a

@@ -102,20 +102,20 @@ void emitop(int op) {
             fp->opcodecount -= 2;
             freeconst((long)code[n - 1]);
             forget();
-            seam_scanwarning("Constant before comma operator");
+            scanwarning("Constant before comma operator");
             return;
         case OP_STRING:
             fp->opcodecount -= 2;
             freestringconstant((long)code[n - 1]);
             forget();
-            seam_scanwarning("Constant before comma operator");
+            scanwarning("Constant before comma operator");
             return;
         case OP_LOCALADDR:
         case OP_GLOBALADDR:
         case OP_PARAMADDR:
             fp->opcodecount -= 2;
             forget();
-            seam_scanwarning("Constant before comma operator");
+            scanwarning("Constant before comma operator");
             return;
         case OP_UNDEF:
             fp->opcodecount -= 1;

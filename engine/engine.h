@@ -258,21 +258,154 @@ void initconstants(void);
 void showconstants(void);
 extern long constcount;   // slots in use or free below the last live one
 
-// ---- seams to later steps (engine/engineseam.cpp). Each defaults to the fatal
-// error "<routine> is not available"; the step that builds the routine points the
-// seam at it (or replaces the calls by direct ones), and tests may point a seam at
-// a stand-in.
-// The scanner: compile errors and warnings, and the compilation's error count.
-extern void (*seam_scanerror)(int skip, const char *fmt, ...)
-    __attribute__((format(printf, 2, 3)));
-extern void (*seam_scanwarning)(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-extern long scanerrorcount;   // the scanner's; startfunction clears it
+// ---- tokens (engine/scanner.cpp). Numbers are the language's: never renumber.
+enum Token : int {
+    TOK_LPAREN = 1, TOK_RPAREN = 2, TOK_LBRACE = 3, TOK_RBRACE = 4, TOK_SEMI = 5,
+    TOK_EOF = 6, TOK_COLON = 7, TOK_ASSIGN = 8, TOK_PLUS = 9, TOK_MINUS = 10,
+    TOK_STAR = 11, TOK_SLASH = 12, TOK_PERCENT = 13, TOK_POWER = 14, TOK_EQ = 15,
+    TOK_NE = 16, TOK_LT = 17, TOK_GT = 18, TOK_LE = 19, TOK_GE = 20,
+    TOK_LBRACKET = 21, TOK_RBRACKET = 22, TOK_SYMBOL = 23, TOK_STRING = 24,
+    TOK_NUMBER = 25, TOK_PLUSASSIGN = 26, TOK_MINUSASSIGN = 27, TOK_STARASSIGN = 28,
+    TOK_SLASHASSIGN = 29, TOK_PERCENTASSIGN = 30, TOK_INC = 31, TOK_DEC = 32,
+    TOK_COMMA = 33, TOK_ANDAND = 34, TOK_OROR = 35, TOK_OLDVALUE = 36,
+    TOK_SLASHSLASH = 37, TOK_NEWLINE = 38, TOK_SLASHSLASHASSIGN = 39, TOK_AMP = 40,
+    TOK_BAR = 41, TOK_BANG = 42, TOK_SHL = 43, TOK_SHR = 44, TOK_AMPASSIGN = 45,
+    TOK_BARASSIGN = 46, TOK_SHLASSIGN = 47, TOK_SHRASSIGN = 48, TOK_POWERASSIGN = 49,
+    TOK_PERIOD = 50, TOK_IMAGINARY = 51, TOK_QUESTION = 53, TOK_AT = 54,
+    TOK_DOLLAR = 55, TOK_HASH = 56, TOK_HASHASSIGN = 57, TOK_BACKQUOTE = 58,
+    TOK_ARROW = 59, TOK_TILDE = 60, TOK_TILDEASSIGN = 61, TOK_BACKSLASH = 62,
+    TOK_BACKSLASHASSIGN = 63,
+    // keywords
+    TOK_IF = 101, TOK_ELSE = 102, TOK_WHILE = 103, TOK_CONTINUE = 104, TOK_BREAK = 105,
+    TOK_GOTO = 106, TOK_RETURN = 107, TOK_LOCAL = 108, TOK_GLOBAL = 109,
+    TOK_STATIC = 110, TOK_DO = 111, TOK_FOR = 112, TOK_SWITCH = 113, TOK_CASE = 114,
+    TOK_DEFAULT = 115, TOK_QUIT = 116, TOK_DEFINE = 117, TOK_READ = 118, TOK_SHOW = 119,
+    TOK_HELP = 120, TOK_WRITE = 121, TOK_MAT = 122, TOK_OBJ = 123, TOK_PRINT = 124,
+    TOK_CD = 125, TOK_UNDEFINE = 126, TOK_ABORT = 127,
+};
+constexpr int TOK_FIRSTKEYWORD = TOK_IF;
+constexpr int TOK_LASTKEYWORD = TOK_ABORT;
+
+struct KEYWORD {
+    const char *text;
+    int token;
+};
+constexpr int KEYWORDCOUNT = 29;
+extern const KEYWORD keywordtable[KEYWORDCOUNT];
+
+// Mode bits of settokenmode.
+enum : int { TM_NEWLINES = 1, TM_ALLSYMS = 2 };
+constexpr int MAXSYMBOL = 256;   // characters kept of a word
+
+void resetscanner(void);
+int settokenmode(int mode);   // returns the previous bits
+int nexttoken(void);
+void pushbacktoken(void);
+char *tokensymbol(void);      // text of the last TOK_SYMBOL; null for other tokens
+long tokenliteral(void);      // string-constant index of the last TOK_STRING, else 0
+long tokennumber(void);       // constant slot of the last TOK_NUMBER/TOK_IMAGINARY, else 0
+// The reference that the last token's constant holds (a string or a number) goes to
+// the caller, whose code now uses it. A constant nobody claims is released when the
+// scanner reads the token after it, so tokens that are skipped or only read keep
+// nothing alive.
+void claimtoken(void);
+// Fresh tokens read so far (a pushed-back token read again does not count): a parse
+// loop that sees no new one made no progress.
+long tokenserial(void);
+// Drops a pushed-back token other than the end of input, so that it is not read
+// again: how a statement that made no progress gets past its first token.
+void droppushback(void);
+// Reads the character right after the last token: 1 and consumed when it is c, else
+// 0 with the character left to be read.
+int nextcharis(int c);
+// Test hook: a numeric literal whose value would need more decimal digits than this
+// is the fatal error "Not enough memory" before it is built; 0 (the default) leaves
+// the limit to the integer layer.
+extern long maxliteraldigits;
+
+// Incremental recognition of a numeral, with qparse's grammar (flag QPARSE_IMAG): fed
+// one character at a time, it gives qparse's result for the text fed so far in
+// constant time per character.
+struct NUMSCAN {
+    int state;
+    int radix;
+    long length;   // characters accepted
+    long result;   // qparse's result once the scan has stopped
+};
+void numscan_start(NUMSCAN *ns);
+// Feeds c (never -1); returns qparse of the text so far: its length when c was
+// accepted, the earlier length when the literal ended before c, or -1.
+long numscan_step(NUMSCAN *ns, int c);
+
+// ---- compile errors and warnings (engine/scanerror.cpp)
+extern long scanerrorcount;    // errors of the current compilation; startfunction clears it
+extern long scanwarningcount;  // warnings reported, for the process
+extern char velk_warn_msg[MAXERROR + 1];
+// Reports a compile error; abandons the compilation (jump or exit 60 or 61) or skips
+// to the skip token's stops (0: none; TOK_SEMI; TOK_COMMA), pushing the stop back.
+void scanerror(int skip, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void scanwarning(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- expression compiler (engine/compexpr.cpp, engine/compdefs.cpp). Each routine
+// returns what it compiled as EXPR_* bits and pushes back the first token it does
+// not use.
+enum : int { EXPR_RVALUE = 1, EXPR_CONST = 2, EXPR_ASSIGN = 4 };
+// Nesting the compiler follows before "Expression nested too deeply": far above
+// real scripts, well within the C stack (each level also passes nest_enter).
+constexpr long MAXCOMPNEST = 2000;
+int parseopassign(void);
+int parseassign(void);
+long parseinitlist(void);   // last position, or -1 after an error
+int parsecondexpr(void);
+int parsesum(void);
+int parseproduct(void);
+int parseunary(void);
+int parsereference(void);
+int parseterm(void);
+int parseidentifier(int indexing, int specifier);
+void parseindexing(void);
+void parsematdecl(int kind);
+void parseobjtypedef(int kind);
+int parseexprlist(void);    // parseopassign parts separated by "," with POP between
+
+// ---- statement compiler and declarations (engine/compstmt.cpp, engine/compdecl.cpp)
+void parsestatement(JUMPLABEL *contlabel, JUMPLABEL *breaklabel, JUMPLABEL *nextcaselabel,
+                    JUMPLABEL *defaultlabel);
+// The statements after "{" up to "}", newline mode off ("End-of-file in function
+// body" at the end of input): a block, a braced command, a definition's body.
+void parseblock(JUMPLABEL *contlabel, JUMPLABEL *breaklabel, JUMPLABEL *nextcaselabel,
+                JUMPLABEL *defaultlabel);
+void declaresymbol(const char *name, int kind);
+void emitsymboladdr(const char *name, int specifier);
+int parsedeclarations(int kind);
+int parseonevar(int kind);
 
 // ---- between the engine's own files
 extern uint64_t curcapacity;       // words curfunc has room for
 void growcurfunc(void);            // more room for curfunc, geometrically
 int lastopcode(void);              // the last opcode emitted, 0 for none
 void funcended(FUNCDEF *fp);       // a dropped function's last activation ended
+// Emits op with the last token's constant (its number slot for NUMBER and
+// IMAGINARY, else its string-constant index), which the code then holds.
+void emittokenconst(int op);
+// Recovery of a compile error: skips tokens up to the skip token's stops (the last
+// token read counts first) and pushes the stop back.
+void scanskip(int skip);
+// Compile nesting: compenter reports "Expression nested too deeply" and returns false
+// past MAXCOMPNEST (the caller then compiles nothing more); compleave ends a level.
+bool compenter(void);
+void compleave(void);
+// Scratch memory of compilations, used as a stack: take blocks, then give back
+// everything above a mark. It stays reachable from here, so a jump out of a
+// compilation leaks nothing; the next startfunction empties it. Blocks are named by
+// offset, since the memory moves when it grows.
+long comptemp_mark(void);
+// Offset of a new block, aligned for any type; nomem is the fatal error when there
+// is no memory for it.
+long comptemp_take(long size, const char *nomem);
+void *comptemp_at(long offset);  // its address until the next take
+void comptemp_release(long mark);
+void comptemp_reset(void);
 GLOBALSYM *const *globalbuckets(void);
 long retiredstatics(GLOBALSYM *const **list);
 

@@ -4,10 +4,6 @@
 
 namespace velk {
 
-[[noreturn]] static void missing(const char *routine) {
-    math_error("%s is not available", routine);
-}
-
 void (*seam_opcode)(int, FUNCDEF *, OPCALL *) = [](int op, FUNCDEF *, OPCALL *) -> void {
     math_error("Opcode %s is not available", opcodetable[op].name);
 };
@@ -64,14 +60,5 @@ void opcodelater(int op, FUNCDEF *fp, long argcount, VALUE *args) {
     seam_opcode(op, fp, &c);
 }
 
-static void noscanerror(int, const char *, ...) {
-    missing("scanerror");
-}
-static void noscanwarning(const char *, ...) {
-    missing("scanwarning");
-}
-void (*seam_scanerror)(int, const char *, ...) = noscanerror;
-void (*seam_scanwarning)(const char *, ...) = noscanwarning;
-long scanerrorcount = 0;
 
 } // namespace velk

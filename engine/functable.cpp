@@ -164,12 +164,12 @@ void freefunc(FUNCDEF *fp) {
 void undefinefunc(const char *name) {
     long i = findstr(&funcnames, name);
     if (i < 0) {
-        seam_scanwarning("No function named \"%s\" to be undefined", name);
+        scanwarning("No function named \"%s\" to be undefined", name);
         return;
     }
     FUNCDEF *fp = functions[i];
     if (fp == nullptr) {
-        seam_scanwarning("No defined function \"%s\" to be undefined", name);
+        scanwarning("No defined function \"%s\" to be undefined", name);
         return;
     }
     functions[i] = nullptr;
@@ -219,6 +219,7 @@ void startfunction(const char *name, int nested) {
     resetlabels();
     resetpeephole();
     scanerrorcount = 0;
+    comptemp_reset();
 }
 
 void growcurfunc(void) {
@@ -263,7 +264,7 @@ void finishfunction(void) {
         const char *name = work->name;
         long errors = scanerrorcount;
         dropfunc(work);
-        seam_scanerror(0, "Compilation of \"%s\" failed: %ld error(s)", name, errors);
+        scanerror(0, "Compilation of \"%s\" failed: %ld error(s)", name, errors);
         return;
     }
     FUNCDEF *fp = (FUNCDEF *)malloc(funcsize(work->opcodecount));

@@ -48,7 +48,7 @@ static JUMPLABEL *namedlabel(const char *name, bool *isnew) {
     if (i >= 0)
         return &labels[i];
     if (labelcount >= MAXLABELS) {
-        seam_scanerror(0, "Too many labels in use");
+        scanerror(0, "Too many labels in use");
         return nullptr;
     }
     if (addstr(&labelnames, name) == nullptr)
@@ -65,7 +65,7 @@ void definenamedlabel(const char *name) {
     if (lp == nullptr)
         return;
     if (!isnew && lp->position >= 0) {
-        seam_scanerror(0, "Label \"%s\" is multiply defined", name);
+        scanerror(0, "Label \"%s\" is multiply defined", name);
         return;
     }
     placelabel(lp);
@@ -85,7 +85,7 @@ void jumptonamedlabel(const char *name) {
 void checkundefinedlabels(void) {
     for (long i = 0; i < labelcount; i++)
         if (labels[i].position < 0)
-            seam_scanerror(0, "Label \"%s\" was never defined", labels[i].name);
+            scanerror(0, "Label \"%s\" was never defined", labels[i].name);
 }
 
 void resetlabels(void) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,7 +11,8 @@
 #include <vector>
 
 #include "bitest.h"
-#include "engine/opcodes.h"
+#include "engine/engine.h"
+#include "host/host.h"
 #include "support/qcheck.h"
 
 using namespace velk;
@@ -133,21 +133,22 @@ TEST(BuiltinTable, NamesAndOpcodesByNumber) {
     }
 }
 
-// checkbuiltincall's reports, collected by a stand-in for the scanner.
-std::vector<std::pair<int, std::string>> reports;
-
-void collect(int skip, const char *fmt, ...) {
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof(buf), fmt, ap);
-    va_end(ap);
-    reports.emplace_back(skip, buf);
-}
+// checkbuiltincall reports through the scanner: a compile error that is counted
+// and recovered from (nothing is skipped, as no token is read).
+struct Reports {
+    int keepgoing = keepgoing_flag, print = printscanerrors;
+    Reports() {
+        keepgoing_flag = 1;
+        printscanerrors = 0;
+    }
+    ~Reports() {
+        keepgoing_flag = keepgoing;
+        printscanerrors = print;
+    }
+};
 
 TEST(BuiltinTable, CheckCallCountsAgainstTheRow) {
-    auto saved = builtin_scanerror;
-    builtin_scanerror = collect;
+    Reports r;
     struct {
         const char *name;
         int count;
@@ -170,24 +171,19 @@ TEST(BuiltinTable, CheckCallCountsAgainstTheRow) {
         {"xor", INT_MAX, "Too many arguments for builtin function \"xor\""},
     };
     for (const auto &c : cases) {
-        reports.clear();
+        long before = scanerrorcount;
+        velk_err_msg[0] = '\0';
         checkbuiltincall(findbuiltin(c.name), c.count);
         if (c.report == nullptr) {
-            EXPECT_TRUE(reports.empty()) << c.name << " " << c.count;
+            EXPECT_EQ(scanerrorcount, before) << c.name << " " << c.count;
         } else {
-            ASSERT_EQ(reports.size(), 1u) << c.name << " " << c.count;
-            EXPECT_EQ(reports[0].first, 0);   // no skip token: compilation goes on
-            EXPECT_EQ(reports[0].second, c.report);
+            EXPECT_EQ(scanerrorcount, before + 1) << c.name << " " << c.count;
+            EXPECT_STREQ(velk_err_msg, c.report);
         }
     }
-    builtin_scanerror = saved;
 }
 
 TEST(BuiltinTable, CheckCallFatalPaths) {
-    // Until the scanner takes the reports they are fatal, with the same text.
-    long sin = findbuiltin("sin");
-    EXPECT_EQ(velktest::fatal([](void *p) { checkbuiltincall(*(long *)p, 0); }, &sin),
-              "Too few arguments for builtin function \"sin\"");
     for (long bad : {304L, -1L, LONG_MAX}) {
         EXPECT_EQ(velktest::fatal([](void *p) { checkbuiltincall(*(long *)p, 1); }, &bad),
                   "Unknown built in index");

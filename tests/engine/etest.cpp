@@ -6,6 +6,11 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/host.h"
 
 #include "support/catch.h"
 #include "support/qgmp.h"
@@ -184,46 +189,120 @@ static void tstandin(int op, FUNCDEF *fp, OPCALL *c) {
     math_error("Opcode %s has no stand-in", opcodetable[op].name);
 }
 
-static std::string vformat(const char *fmt, va_list ap) {
-    char buf[1024];
-    vsnprintf(buf, sizeof buf, fmt, ap);
-    return buf;
-}
-
-static void terror(int, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    current->errors.push_back(vformat(fmt, ap));
-    va_end(ap);
-    scanerrorcount++;
-}
-
-static void twarning(const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    current->warnings.push_back(vformat(fmt, ap));
-    va_end(ap);
-}
-
 static void (*savedop)(int, FUNCDEF *, OPCALL *);
-static void (*savederror)(int, const char *, ...);
-static void (*savedwarning)(const char *, ...);
 
 StandIns::StandIns() {
     savedop = seam_opcode;
-    savederror = seam_scanerror;
-    savedwarning = seam_scanwarning;
     seam_opcode = tstandin;
-    seam_scanerror = terror;
-    seam_scanwarning = twarning;
     current = this;
 }
 
 StandIns::~StandIns() {
     seam_opcode = savedop;
-    seam_scanerror = savederror;
-    seam_scanwarning = savedwarning;
     current = nullptr;
+}
+
+// ---- captured descriptors
+
+FdCapture::FdCapture(int t) : target(t) {
+    math_flush();
+    fflush(stdout);
+    fflush(stderr);
+    saved = dup(target);
+    char name[] = "/tmp/velkcaptureXXXXXX";
+    fd = mkstemp(name);
+    unlink(name);
+    dup2(fd, target);
+}
+
+FdCapture::~FdCapture() {
+    math_flush();
+    fflush(stdout);
+    fflush(stderr);
+    dup2(saved, target);
+    close(saved);
+    close(fd);
+}
+
+long FdCapture::size() const {
+    math_flush();
+    fflush(stdout);
+    fflush(stderr);
+    struct stat st;
+    fstat(fd, &st);
+    return (long)st.st_size;
+}
+
+std::string FdCapture::text(long from) const {
+    std::string t((size_t)(size() - from), '\0');
+    if (!t.empty() && pread(fd, &t[0], t.size(), from) != (ssize_t)t.size())
+        t.clear();
+    return t;
+}
+
+ScanMessages::ScanMessages(bool recover) : capture(2), from(0) {
+    savedkeepgoing = keepgoing_flag;
+    savedprinterrors = printscanerrors;
+    savedprintwarnings = printscanwarnings;
+    savedstop = stoponerror;
+    printscanerrors = 1;
+    printscanwarnings = 1;
+    scanerrorcount = 0;
+    if (recover) {
+        keepgoing_flag = 1;
+        stoponerror = 0;
+    }
+}
+
+ScanMessages::~ScanMessages() {
+    keepgoing_flag = savedkeepgoing;
+    printscanerrors = savedprinterrors;
+    printscanwarnings = savedprintwarnings;
+    stoponerror = savedstop;
+}
+
+std::string ScanMessages::text() const {
+    return capture.text(from);
+}
+
+void ScanMessages::clear() {
+    from = capture.size();
+}
+
+// Errors are written as "%s\n\n", warnings as "Warning: %s\n".
+static void messages(const std::string &t, std::vector<std::string> *errors,
+                     std::vector<std::string> *warnings) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < t.size()) {
+        size_t nl = t.find('\n', at);
+        if (nl == std::string::npos)
+            nl = t.size();
+        lines.push_back(t.substr(at, nl - at));
+        at = nl + 1;
+    }
+    for (size_t i = 0; i < lines.size(); i++) {
+        if (lines[i].rfind("Warning: ", 0) == 0) {
+            if (warnings)
+                warnings->push_back(lines[i].substr(9));
+        } else if (!lines[i].empty() && i + 1 < lines.size() && lines[i + 1].empty()) {
+            if (errors)
+                errors->push_back(lines[i]);
+            i++;
+        }
+    }
+}
+
+std::vector<std::string> ScanMessages::errors() const {
+    std::vector<std::string> e;
+    messages(text(), &e, nullptr);
+    return e;
+}
+
+std::vector<std::string> ScanMessages::warnings() const {
+    std::vector<std::string> w;
+    messages(text(), nullptr, &w);
+    return w;
 }
 
 VALUE vnum(const char *q) {

@@ -31,20 +31,50 @@ std::string stdoutof(const std::function<void()> &fn);
 // The code of fp as its listing, dumpnames clear, one line per opcode.
 std::string listing(const FUNCDEF *fp);
 
+// While it lives, what the process writes to descriptor target (1 or 2) goes to a
+// file; captures nest.
+struct FdCapture {
+    explicit FdCapture(int target);
+    ~FdCapture();
+    FdCapture(const FdCapture &) = delete;
+    FdCapture &operator=(const FdCapture &) = delete;
+    long size() const;                       // octets written so far
+    std::string text(long from = 0) const;   // what was written from that offset
+
+  private:
+    int target, saved, fd;
+};
+
+// While it lives, what the library writes to standard error goes to a file, from
+// which errors and warnings are read back; the error count starts at 0. With recover set, a compile error
+// recovers instead of ending the compilation (keepgoing_flag set, stoponerror 0).
+struct ScanMessages {
+    explicit ScanMessages(bool recover = true);
+    ~ScanMessages();
+    ScanMessages(const ScanMessages &) = delete;
+    ScanMessages &operator=(const ScanMessages &) = delete;
+    std::string text() const;                   // standard error since the last clear
+    std::vector<std::string> errors() const;    // scanerror messages
+    std::vector<std::string> warnings() const;  // scanwarning messages
+    void clear();
+
+  private:
+    FdCapture capture;
+    long from;
+    int savedkeepgoing, savedprinterrors, savedprintwarnings;
+    long savedstop;
+};
+
 // Stand-ins for a few opcode handlers, close to what the opcode step will build:
 //   NOP, ZERO, ONE, UNDEF, POP, NUMBER, STRING, LOCALADDR, LOCALVALUE, PARAMADDR,
 //   PARAMVALUE, ARGVALUE, GETVALUE, ASSIGNPOP, INDEXADDR (one index into a string),
 //   JUMP, DEBUG, QUIT, USERCALL, DIV (rationals; 10001 for a zero divisor)
 // and PRINTEOL, which calls the test's hook. The scanner's errors and warnings are
-// recorded. The default seams come back when the scope ends.
-struct StandIns {
-    std::vector<std::string> errors;     // scanerror messages
-    std::vector<std::string> warnings;   // scanwarning messages
+// recorded. The default seam comes back when the scope ends.
+struct StandIns : ScanMessages {
     std::function<void()> hook;          // what PRINTEOL does
     StandIns();
     ~StandIns();
-    StandIns(const StandIns &) = delete;
-    StandIns &operator=(const StandIns &) = delete;
 };
 
 // Values.

@@ -131,14 +131,14 @@ TEST(Emit, RewritesLeaveTheCheaperCode) {
          "INDEXADDR 1 0\nZERO\n", 0},
     };
     for (auto &c : cases) {
-        size_t warned = s.warnings.size();
+        size_t warned = s.warnings().size();
         EXPECT_EQ(compiled(c.emits), c.code) << c.name;
-        EXPECT_EQ(s.warnings.size() - warned, (size_t)c.warnings) << c.name;
+        EXPECT_EQ(s.warnings().size() - warned, (size_t)c.warnings) << c.name;
         releaseopcodes(curfunc);
         curfunc->opcodecount = 0;
         EXPECT_EQ(ownslots(), 0) << c.name;
     }
-    for (auto &w : s.warnings)
+    for (auto &w : s.warnings())
         EXPECT_EQ(w, "Constant before comma operator");
 }
 
@@ -240,7 +240,7 @@ TEST(Emit, BuffersGrowAndKeepTheirCode) {
             EXPECT_EQ(curfunc->code[2 * i + 1], i);
         freefunc(curfunc);
     }
-    EXPECT_EQ(s.warnings.size(), 10000u);
+    EXPECT_EQ(s.warnings().size(), 10000u);
     EXPECT_EQ(ownslots(), 0);
 }
 
@@ -278,9 +278,9 @@ TEST(Labels, NamedLabels) {
         checkundefinedlabels();
     });
     EXPECT_EQ(code, "JUMP 4\nJUMP 2\nJUMP -1\n");
-    EXPECT_EQ(s.errors, (std::vector<std::string>{"Label \"top\" is multiply defined",
+    EXPECT_EQ(s.errors(), (std::vector<std::string>{"Label \"top\" is multiply defined",
                                                   "Label \"nowhere\" was never defined"}));
-    s.errors.clear();
+    s.clear();
     startfunction("many", 0);
     for (int i = 0; i <= MAXLABELS; i++) {
         char name[16];
@@ -289,7 +289,7 @@ TEST(Labels, NamedLabels) {
     }
     emitop(OP_JUMP);
     jumptonamedlabel("another");
-    EXPECT_EQ(s.errors, std::vector<std::string>(2, "Too many labels in use"));
+    EXPECT_EQ(s.errors(), std::vector<std::string>(2, "Too many labels in use"));
     EXPECT_EQ(curfunc->opcodecount, 2u);   // the jump still has its operand
 }
 
@@ -331,7 +331,7 @@ TEST(Functions, DefineRedefineAndListTheCode) {
     EXPECT_EQ(ownslots(), 0);
     undefinefunc("f");
     undefinefunc("neverseen");
-    EXPECT_EQ(s.warnings, (std::vector<std::string>{
+    EXPECT_EQ(s.warnings(), (std::vector<std::string>{
                               "No defined function \"f\" to be undefined",
                               "No function named \"neverseen\" to be undefined"}));
 }
@@ -345,7 +345,7 @@ TEST(Functions, AFailedDefinitionGivesItsConstantsBack) {
     emitop(OP_ADD);
     scanerrorcount = 2;
     finishfunction();
-    EXPECT_EQ(s.errors, std::vector<std::string>{"Compilation of \"bad\" failed: 2 error(s)"});
+    EXPECT_EQ(s.errors(), std::vector<std::string>{"Compilation of \"bad\" failed: 2 error(s)"});
     EXPECT_EQ(definedfuncindex("bad"), -1);
     EXPECT_EQ(ownslots(), 0);
     EXPECT_TRUE(text >= strconstcount || findstring(text) == nullptr);
