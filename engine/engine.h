@@ -15,6 +15,7 @@ namespace velk {
 
 struct FUNCDEF;
 struct GLOBALSYM;
+struct LISTELEM;
 
 // ---- error values (engine/errvalue.cpp)
 constexpr int E__BASE = 10000;      // first number of the library's message table
@@ -71,30 +72,6 @@ extern const OPCODEDEF opcodetable[OPCODE_COUNT];
 // Code words an opcode of that kind takes (1 to 3), or 0 for a kind that is none.
 int opcodewidth(int32_t kind);
 
-// What the loop handed a handler, for the stand-ins of handlers not built yet.
-struct OPCALL {
-    int64_t operand1, operand2;
-    bool *dojump;
-    GLOBALSYM *sym;
-    long argcount;
-    VALUE *args;
-    VALUE *locals;
-};
-// Handlers of the opcode step that are not built yet call this seam with their
-// opcode; it defaults to the fatal error "Opcode <NAME> is not available". The
-// opcode step replaces each stub in engine/op*.cpp by the handler itself and then
-// removes the seam; tests point it at stand-ins.
-extern void (*seam_opcode)(int op, FUNCDEF *fp, OPCALL *call);
-// The stubs' way into the seam, one per operand kind.
-void opcodelater(int op, FUNCDEF *fp);
-void opcodelater(int op, FUNCDEF *fp, int64_t n);
-void opcodelater(int op, FUNCDEF *fp, int64_t n1, int64_t n2);
-void opcodelater(int op, FUNCDEF *fp, bool *dojump);
-void opcodelater(int op, FUNCDEF *fp, GLOBALSYM *sym);
-void opcodelater(int op, FUNCDEF *fp, long argcount, VALUE *args, int64_t n);
-void opcodelater(int op, FUNCDEF *fp, VALUE *locals, int64_t n);
-void opcodelater(int op, FUNCDEF *fp, long argcount, VALUE *args);
-
 // ---- the value stack and the interpreter (engine/stack.cpp, engine/execfunc.cpp)
 constexpr long STACKSIZE = 2048;          // entries of valuestack; entry 0 is the base
 constexpr long STACKLIMIT = STACKSIZE - 3; // top entry the loop lets an opcode start on
@@ -149,6 +126,35 @@ void o_saveval(FUNCDEF *fp);
 // walk.
 enum : int { USERFUNC_NONE = 0, USERFUNC_DONE = 1, USERFUNC_STOPPED = 2 };
 int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result);
+
+// The activations, for the checks of addresses into locals and arguments. Each
+// activation has a serial of its own; an index names its record while it lives.
+extern long activeframe;       // index of the running activation; -1 when none
+extern uint64_t activeserial;  // and its serial
+bool framelive(long index, uint64_t serial);
+// The locals and arguments of the activation at index; returns the number of
+// records, or -1 when index names none.
+long framestack(long index, VALUE **locals, uint32_t *nlocals, VALUE **args, long *nargs);
+long framedepth(void);         // records in use
+uint64_t frameserial(long index);
+
+// ---- addresses on the stack (engine/opaddr.cpp). An address or octet entry made
+// by the handlers carries a trail on the side: where its storage hangs from and
+// the epoch when it was last known live. addrepoch moves whenever storage an
+// address may designate is released or moved; an entry whose epoch is older is
+// checked again before use, and one whose storage is gone is a fatal error.
+// Entries pushed by other code (arguments of calls from C) carry no trail and are
+// the pusher's to keep live.
+extern uint64_t addrepoch;
+void untrail(VALUE *entry);            // the entry carries no trail
+VALUE *liveaddress(VALUE *entry);      // the target of an address entry, checked
+OCTET *liveoctet(VALUE *entry);        // the octet of an octet entry, checked
+// ABORT's flag for the command reader (engine/opprint.cpp).
+extern uint8_t abortflag;
+// Tests run C++ inside compiled code through NOP: while this is set, NOP calls it
+// with the running function and its filled-up arguments (engine/opvar.cpp). Null
+// by default; compiled code never depends on it.
+extern void (*seam_nop)(FUNCDEF *fp, long argcount, VALUE *args);
 
 // ---- reading code (engine/opwalk.cpp)
 // Prints the opcode at pc with its operands on standard output; returns its words.
@@ -257,6 +263,24 @@ void trimconstants(void);
 void initconstants(void);
 void showconstants(void);
 extern long constcount;   // slots in use or free below the last live one
+
+// ---- nested lists and polynomials (engine/opvaluelist.cpp). The walks go through
+// nested lists at any depth without recursing.
+// acc becomes acc + each element in turn (the old accumulator freed); a list
+// element goes on through its own elements. Stops after the first error value.
+void nestedlistsum(LIST *l, VALUE *acc);
+// acc becomes acc + the inverse of each element that is not a list, through nested
+// lists; stops once acc is an error value.
+void nestedlistinvsum(LIST *l, VALUE *acc);
+// Elements that are not lists, through nested lists.
+long nestedlistcount(LIST *l);
+// Appends a copy of each element that is not a list, through nested lists and in
+// order, to target.
+void nestedlistflatten(LIST *l, LIST *target);
+// The polynomial of coefficients clist (constant term first; a list coefficient is
+// a polynomial in the next variable) at the variables from x on (null: none left),
+// into *result. 0, with *result untouched, for an empty coefficient list.
+int polyevaluate(LIST *clist, LISTELEM *x, VALUE *result);
 
 // ---- tokens (engine/scanner.cpp). Numbers are the language's: never renumber.
 enum Token : int {

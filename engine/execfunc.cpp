@@ -31,6 +31,9 @@ struct FRAME {
     int64_t savedline;
     VALUE *locals;            // fixed, or an allocated array
     uint32_t nlocals;         // locals made so far: what freeing the record frees
+    uint64_t serial;          // this activation's number; no two share one
+    VALUE *args;              // its filled-up arguments on the value stack
+    long nargs;
     VALUE fixed[MAXFIXEDLOCALS];
 };
 
@@ -41,6 +44,9 @@ static FRAME **framechunks;
 static long chunkcount;
 static long chunkmax;
 static long framecount;   // records in use, those a fatal error left behind included
+static uint64_t lastserial;
+long activeframe = -1;
+uint64_t activeserial = 0;
 
 static FRAME *frameat(long i) {
     return framechunks[i / FRAMECHUNK] + i % FRAMECHUNK;
@@ -65,7 +71,40 @@ static FRAME *pushframe() {
     f->fp = nullptr;
     f->nlocals = 0;
     f->locals = f->fixed;
+    f->serial = ++lastserial;
+    f->args = nullptr;
+    f->nargs = 0;
     return f;
+}
+
+// The running activation becomes the one below index i.
+static void activate(long i) {
+    activeframe = i - 1;
+    activeserial = i > 0 ? frameat(i - 1)->serial : 0;
+}
+
+bool framelive(long index, uint64_t serial) {
+    return index >= 0 && index < framecount && frameat(index)->serial == serial &&
+           frameat(index)->fp != nullptr;
+}
+
+long framestack(long index, VALUE **locals, uint32_t *nlocals, VALUE **args, long *nargs) {
+    if (index < 0 || index >= framecount || frameat(index)->fp == nullptr)
+        return -1;
+    FRAME *f = frameat(index);
+    *locals = f->locals;
+    *nlocals = f->nlocals;
+    *args = f->args;
+    *nargs = f->nargs;
+    return framecount;
+}
+
+uint64_t frameserial(long index) {
+    return frameat(index)->serial;
+}
+
+long framedepth(void) {
+    return framecount;
 }
 
 // Frees the record's locals and ends its hold on the function, which is freed
@@ -92,6 +131,7 @@ static void dropframes(long keep) {
         curfuncline = f->savedline;
         endframe(f);
     }
+    activate(framecount);
 }
 
 // ---- the stack
@@ -113,6 +153,7 @@ void resetvaluestack(void) {
     }
     dropframes(0);
     execdepth = 0;
+    addrepoch++;
     nest_reset();
 }
 
@@ -124,6 +165,7 @@ VALUE *pushentry(void) {
     ++stackptr;
     stackptr->type = V_NULL;
     stackptr->subtype = 0;
+    untrail(stackptr);
     return stackptr;
 }
 
@@ -131,6 +173,7 @@ void keepoldvalue(FUNCDEF *fp) {
     if (fp->saved.type == V_NULL)
         return;
     freevalue(&oldvalue);
+    addrepoch++;   // addresses into the old value's storage are gone
     oldvalue = fp->saved;
     fp->saved.type = V_NULL;
     fp->saved.subtype = 0;
@@ -148,6 +191,7 @@ static void leave(long fi, FRAME *f) {
     curfuncline = f->savedline;
     endframe(f);
     framecount = fi;
+    activate(fi);
     execdepth--;
     nest_leave();
 }
@@ -176,6 +220,10 @@ bool execfunc(FUNCDEF *fp, unsigned long argcount) {
         pushentry();
     VALUE *args = stackptr - (long)filled + 1;
     VALUE *argtop = stackptr;
+    f->args = args;
+    f->nargs = (long)filled;
+    activeframe = fi;
+    activeserial = f->serial;
 
     uint32_t nl = fp->nlocals;
     if (nl > MAXFIXEDLOCALS) {

@@ -360,6 +360,9 @@ static void atozn(const char *s, size_t n, ZVALUE *res) {
         free(buf);
 }
 
+// The largest decimal exponent a numeral may carry.
+constexpr SFULL MAXEXPONENT = 922337203685477580LL;
+
 // A hexadecimal, octal or binary numeral ends at the first character that is not
 // a digit of its radix: it takes no fraction point and no exponent, so no radix
 // is ever scaled in decimal. A "/" after any numeral introduces a denominator.
@@ -373,8 +376,10 @@ NUMBER *str2q(const char *s) {
     long places = 0;
     SFULL expo = 0;
     const char *end;
-    if (radix != 10) {
+    if (radix != 10)
         p += prefix;
+    const char *digits = p;
+    if (radix != 10) {
         bool (*digit)(char) = radix == 16 ? ishex : (radix == 8 ? isoct : isbin);
         while (digit(*p))
             p++;
@@ -395,15 +400,25 @@ NUMBER *str2q(const char *s) {
             bool neg = false;
             if (*p == '-' || *p == '+')
                 neg = *p++ == '-';
+            // Checked before each digit goes in, so the value never passes the
+            // limit and nothing overflows, whatever the sign.
             while (isdig(*p)) {
-                if (expo > 922337203685477580LL)
+                int d = *p++ - '0';
+                if (expo > (MAXEXPONENT - d) / 10)
                     math_error("Exponent too large");
-                expo = expo * 10 + (*p++ - '0');
+                expo = expo * 10 + d;
             }
             if (neg)
                 expo = -expo;
         }
     }
+    // A zero mantissa is 0 whatever its scale, so its powers of ten are never
+    // checked or made.
+    const char *c = digits;
+    while (c < end && (*c == '0' || *c == '.'))
+        c++;
+    if (c == end)
+        return qretain(&_qzero_);
     // Refused before anything is allocated.
     FULL expmag = expo < 0 ? FULL(0) - (FULL)expo : (FULL)expo;
     if (places)
@@ -412,10 +427,6 @@ NUMBER *str2q(const char *s) {
         qchecktenpow(expmag);
     ZVALUE num, den = _one_;
     atozn(start, (size_t)(end - start), &num);
-    if (ziszero(num)) {
-        zrelease(num);
-        return qretain(&_qzero_);
-    }
     if (places)
         ztenpow(places, &den);
     if (*p == '/') {

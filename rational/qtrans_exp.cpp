@@ -99,6 +99,20 @@ NUMBER *qexp(NUMBER *x, NUMBER *e) {
 
 // ---- logarithms
 
+// Guard bits of qln beyond its 18 for a working precision of w bits. In units of
+// 2^-w the series loses less than 11/8 to truncation in each of its fewer than w/18
+// terms (all in one direction), and its tail, the quotient u and the square roots
+// less than 3 together; scaled by 2^(c + 1), that stays below 2^(k - 1) while
+// 11 (w / 18) + 24 <= 2^(11 + g). The 18 bits alone suffice up to w = 3329
+// (p = 3311, bounds near 10^-996 for arguments in [1/2, 2]): below that nothing
+// is added, so those results stay the same.
+static long ln_guard(long w) {
+    long g = 0;
+    while (11 * ((w + g) / 18) + 24 > (1L << (11 + g)))
+        g++;
+    return g;
+}
+
 NUMBER *qln(NUMBER *x, NUMBER *e) {
     if (qiszero(x) || qiszero(e))
         math_error("logarithm of 0");
@@ -115,6 +129,7 @@ NUMBER *qln(NUMBER *x, NUMBER *e) {
     long j = qilog2(y);
     long p = k < 1 ? -k : 0;
     p += fx_bitlen(j);
+    p += ln_guard(p + 18);
     long w = p + 18;
     ZVALUE X, one, L, t, u;
     fx_from_q(y, w - j, &X);

@@ -15,7 +15,7 @@ namespace velk {
 struct STRING;
 // Records of the aggregates and states, each defined in its own header (values/
 // list.h, values/matrix.h, values/assoc.h, values/block.h, values/hash.h,
-// values/object.h); those of later steps are reached only through the seams below.
+// values/object.h).
 struct MATRIX;
 struct LIST;
 struct ASSOC;
@@ -250,14 +250,5 @@ bool keep_released(void);
 // with no entry opened, when there is no memory for it.
 void **keep_scratch(long n);
 void keep_reset(void);
-
-// ---- seams: routines of later steps (values/valueseam.cpp)
-// Each defaults to the fatal error "<routine> is not available"; the step that
-// builds the routine points its seam at it (or replaces the calls by direct ones),
-// and tests may point a seam at a stand-in.
-
-// The interpreter's sum over a list into an accumulator (freed as it is replaced).
-extern void (*seam_nestedlistsum)(LIST *l, VALUE *acc);
-
 
 } // namespace velk

@@ -151,14 +151,14 @@ void addvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         VALUE sum;
         sum.type = V_NULL;
         sum.subtype = 0;
-        seam_nestedlistsum(v1->v_list, &sum);
+        nestedlistsum(v1->v_list, &sum);
         addvalue(&sum, v2, vres);
         freevalue(&sum);
         return;
     }
     if (t2 == V_LIST) {
         copyvalue(v1, vres);
-        seam_nestedlistsum(v2->v_list, vres);
+        nestedlistsum(v2->v_list, vres);
         return;
     }
     if (t1 == V_NULL) {

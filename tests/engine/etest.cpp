@@ -73,132 +73,21 @@ std::string listing(const FUNCDEF *fp) {
 
 static StandIns *current;
 
-static VALUE *deref(VALUE *v) {
-    return v->type == V_ADDRESS ? v->v_addr : v;
+static void thook(FUNCDEF *, long, VALUE *) {
+    if (current->hook)
+        current->hook();
 }
 
-static void push(VALUE v) {
-    *++stackptr = v;
-}
-
-static VALUE numval(NUMBER *q) {
-    VALUE v{};
-    v.type = V_RATIONAL;
-    v.v_num = q;
-    return v;
-}
-
-static void tstandin(int op, FUNCDEF *fp, OPCALL *c) {
-    switch (op) {
-    case OP_NOP:
-        return;
-    case OP_ZERO:
-        push(numval(qretain(&_qzero_)));
-        return;
-    case OP_ONE:
-        push(numval(qretain(&_qone_)));
-        return;
-    case OP_UNDEF:
-        push(VALUE{});
-        return;
-    case OP_POP:
-        freevalue(stackptr--);
-        return;
-    case OP_NUMBER:
-        push(numval(qretain(constvalue((long)c->operand1))));
-        return;
-    case OP_STRING: {
-        VALUE v{};
-        v.type = V_STRING;
-        v.v_str = slink(findstring((long)c->operand1));
-        push(v);
-        return;
-    }
-    case OP_LOCALADDR:
-    case OP_LOCALVALUE:
-    case OP_PARAMADDR:
-    case OP_PARAMVALUE: {
-        bool local = op == OP_LOCALADDR || op == OP_LOCALVALUE;
-        VALUE *var = local ? &c->locals[c->operand1] : deref(&c->args[c->operand1]);
-        VALUE v{};
-        if (op == OP_LOCALADDR || op == OP_PARAMADDR) {
-            v.type = V_ADDRESS;
-            v.v_addr = var;
-        } else {
-            copyvalue(var, &v);
-        }
-        push(v);
-        return;
-    }
-    case OP_ARGVALUE:
-        push(numval(itoq(c->argcount)));
-        return;
-    case OP_GETVALUE:
-        if (stackptr->type == V_ADDRESS)
-            copyvalue(stackptr->v_addr, stackptr);
-        return;
-    case OP_ASSIGNPOP: {
-        VALUE *var = stackptr[-1].v_addr;
-        freevalue(var);
-        *var = *stackptr;
-        stackptr -= 2;
-        return;
-    }
-    case OP_INDEXADDR: {
-        long i = qtoi(stackptr->v_num);
-        freevalue(stackptr--);
-        VALUE *s = deref(stackptr);
-        stackptr->type = V_OCTET;
-        stackptr->v_octet = (OCTET *)s->v_str->text + i;
-        return;
-    }
-    case OP_JUMP:
-        *c->dojump = true;
-        return;
-    case OP_DEBUG:
-        curfuncline = c->operand1;
-        return;
-    case OP_QUIT:
-        keeprunning = 0;
-        return;
-    case OP_USERCALL: {
-        FUNCDEF *f = funcbyindex((long)c->operand1);
-        if (f == nullptr)
-            math_error("Function \"%s\" is undefined", funcnameat((long)c->operand1));
-        execfunc(f, (unsigned long)c->operand2);
-        return;
-    }
-    case OP_DIV: {
-        VALUE *b = deref(stackptr), *a = deref(stackptr - 1);
-        VALUE r{};
-        if (qiszero(b->v_num))
-            r.type = error_value(10001);
-        else
-            r = numval(qqdiv(a->v_num, b->v_num));
-        freevalue(stackptr--);
-        freevalue(stackptr);
-        *stackptr = r;
-        return;
-    }
-    case OP_PRINTEOL:
-        if (current->hook)
-            current->hook();
-        return;
-    }
-    (void)fp;
-    math_error("Opcode %s has no stand-in", opcodetable[op].name);
-}
-
-static void (*savedop)(int, FUNCDEF *, OPCALL *);
+static void (*savednop)(FUNCDEF *, long, VALUE *);
 
 StandIns::StandIns() {
-    savedop = seam_opcode;
-    seam_opcode = tstandin;
+    savednop = seam_nop;
+    seam_nop = thook;
     current = this;
 }
 
 StandIns::~StandIns() {
-    seam_opcode = savedop;
+    seam_nop = savednop;
     current = nullptr;
 }
 
@@ -306,7 +195,10 @@ std::vector<std::string> ScanMessages::warnings() const {
 }
 
 VALUE vnum(const char *q) {
-    return numval(velktest::toq(q));
+    VALUE v{};
+    v.type = V_RATIONAL;
+    v.v_num = velktest::toq(q);
+    return v;
 }
 
 VALUE vstr(const char *s) {

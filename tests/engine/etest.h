@@ -65,14 +65,10 @@ struct ScanMessages {
     long savedstop;
 };
 
-// Stand-ins for a few opcode handlers, close to what the opcode step will build:
-//   NOP, ZERO, ONE, UNDEF, POP, NUMBER, STRING, LOCALADDR, LOCALVALUE, PARAMADDR,
-//   PARAMVALUE, ARGVALUE, GETVALUE, ASSIGNPOP, INDEXADDR (one index into a string),
-//   JUMP, DEBUG, QUIT, USERCALL, DIV (rationals; 10001 for a zero divisor)
-// and PRINTEOL, which calls the test's hook. The scanner's errors and warnings are
-// recorded. The default seam comes back when the scope ends.
+// NOP calls the test's hook. The scanner's errors and warnings are recorded. The
+// default seam comes back when the scope ends.
 struct StandIns : ScanMessages {
-    std::function<void()> hook;          // what PRINTEOL does
+    std::function<void()> hook;          // what NOP does
     StandIns();
     ~StandIns();
 };

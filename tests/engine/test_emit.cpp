@@ -367,7 +367,7 @@ TEST(Functions, AFailedDefinitionGivesItsConstantsBack) {
 TEST(Functions, AFunctionUndefinedWhileItRunsIsFreedWhenItEnds) {
     resetvaluestack();
     StandIns s;
-    long idx = definefunc("self", {OP_PRINTEOL, OP_NUMBER, 0, OP_RETURN});
+    long idx = definefunc("self", {OP_NOP, OP_NUMBER, 0, OP_RETURN});
     FUNCDEF *fp = funcbyindex(idx);
     fp->code[2] = constant("15/4");
     std::string seen;

@@ -6,19 +6,29 @@
 
 #include "engine/engine.h"
 #include "support/qcheck.h"
+#include "support/errstate.h"
 
 using namespace velk;
 using namespace velktest;
 
 namespace {
 
+// As the process starts, before any test made an error value.
+struct AtLoad {
+    int64_t max = errmax;
+    int32_t count = errcount;
+    int no = velk_errno;
+};
+const AtLoad at_load;
+
 TEST(ErrorValue, StartValues) {
-    EXPECT_EQ(errmax, 20);
-    EXPECT_EQ(errcount, 0);
-    EXPECT_EQ(velk_errno, 0);
+    EXPECT_EQ(at_load.max, 20);
+    EXPECT_EQ(at_load.count, 0);
+    EXPECT_EQ(at_load.no, 0);
 }
 
 TEST(ErrorValue, TypeAndRecordedNumber) {
+    ErrState saved;
     errmax = -1;
     struct {
         int e;
@@ -47,6 +57,7 @@ TEST(ErrorValue, TypeAndRecordedNumber) {
 }
 
 TEST(ErrorValue, CountSaturatesWithoutALimit) {
+    ErrState saved;
     errmax = -1;
     errcount = INT32_MAX - 1;
     error_value(10003);
@@ -73,6 +84,7 @@ TEST(ErrorValue, ExceedingErrmaxIsFatal) {
         {0, 5, -1, "<returned>"},
         {20, 20, 40000, "Error 40000 caused errcount to exceed errmax"},
     };
+    ErrState saved;
     for (auto &c : cases) {
         errmax = c.max;
         errcount = c.count;

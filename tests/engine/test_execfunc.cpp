@@ -26,7 +26,7 @@ TEST(ExecFunc, MissingParametersAreNullAndTheCountIsTheCallers) {
     Fresh f;
     StandIns s;
     FUNCDEF *second = makefunc("second", {OP_PARAMVALUE, 1, OP_RETURN}, 3);
-    FUNCDEF *count = makefunc("count", {OP_ARGVALUE, OP_RETURN}, 3);
+    FUNCDEF *count = makefunc("count", {OP_ZERO, OP_ARGVALUE, OP_RETURN}, 3);
     *pushentry() = vnum("5");
     ASSERT_TRUE(execfunc(second, 1));
     EXPECT_EQ(depth(), 1);   // the argument and the two nulls replaced by the result
@@ -121,7 +121,7 @@ TEST(ExecFunc, LoopChecksAreFatal) {
         {{OP_NUMBER}, "Function pc out of range"},            // its operand past the end
         {{132}, "Function opcode out of range"},
         {{-1}, "Function opcode out of range"},
-        {{OP_ADD}, "Opcode ADD has no stand-in"},
+        {{OP_ISNULL}, "Function pc out of range"},            // ran, then nothing follows
     };
     for (auto &c : cases) {
         FUNCDEF *fp = makefunc("bad", c.code, 1);
@@ -136,26 +136,6 @@ TEST(ExecFunc, LoopChecksAreFatal) {
     ASSERT_TRUE(execfunc(fp, 0));
     EXPECT_EQ(text(stackptr), "1");
     free(fp);
-}
-
-TEST(ExecFunc, HandlersNotBuiltNameTheirOpcode) {
-    Fresh f;
-    struct {
-        int64_t op;
-        const char *message;
-    } cases[] = {
-        {OP_ADD, "Opcode ADD is not available"},
-        {OP_LOCALADDR, "Opcode LOCALADDR is not available"},
-        {OP_JUMPNN, "Opcode JUMPNN is not available"},
-        {OP_ARGVALUE, "Opcode ARGVALUE is not available"},
-        {OP_CALL, "Opcode CALL is not available"},
-    };
-    for (auto &c : cases) {
-        FUNCDEF *fp = makefunc("later", {c.op, 0, 0, OP_RETURN});
-        EXPECT_EQ(fatal([&] { execfunc(fp, 0); }), c.message);
-        resetvaluestack();
-        free(fp);
-    }
 }
 
 TEST(ExecFunc, ErrmaxDecidesWhetherAnErrorValueIsFatal) {
@@ -193,7 +173,7 @@ TEST(ExecFunc, InitStaticRunsItsCodeOnce) {
     StandIns s;
     int runs = 0;
     s.hook = [&] { runs++; };
-    FUNCDEF *fp = makefunc("st", {OP_INITSTATIC, 3, OP_PRINTEOL, OP_UNDEF, OP_RETURN});
+    FUNCDEF *fp = makefunc("st", {OP_INITSTATIC, 3, OP_NOP, OP_UNDEF, OP_RETURN});
     for (int i = 0; i < 3; i++) {
         ASSERT_TRUE(execfunc(fp, 0));
         freevalue(stackptr--);
@@ -245,7 +225,7 @@ TEST(ExecFunc, AStopInAHookIsNotLost) {
         freevalue(&a);
         freevalue(&b);
     };
-    FUNCDEF *caller = makefunc("caller", {OP_ZERO, OP_PRINTEOL, OP_ONE, OP_RETURN});
+    FUNCDEF *caller = makefunc("caller", {OP_ZERO, OP_NOP, OP_ONE, OP_RETURN});
     EXPECT_FALSE(execfunc(caller, 0));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(depth(), 0);
@@ -314,7 +294,7 @@ TEST(ExecFunc, StateForTheBuiltins) {
     StandIns s;
     static int64_t level;
     s.hook = [] { level = execnestlevel(); };
-    FUNCDEF *fp = makefunc("lv", {OP_PRINTEOL, OP_ONE, OP_RETURN});
+    FUNCDEF *fp = makefunc("lv", {OP_NOP, OP_ONE, OP_RETURN});
     execfunc(fp, 0);
     EXPECT_EQ(level, 0);
     velk_errno = 5;

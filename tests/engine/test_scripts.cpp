@@ -83,10 +83,11 @@ int tempfd() {
 // What the child does: the settings of the headers, then every command compiled
 // and, without errors, run.
 [[noreturn]] void runcase(const Case &c) {
-    static CONFIG cf;
-    cf = newstd;
-    cf.maxscan = header(c, "maxscan", newstd.maxscan);
-    conf = &cf;
+    // A configuration of its own that holds its references, as start-up's does: a
+    // copy of the record's fields would share newstd's epsilon without a link.
+    CONFIG *cf = config_copy(&newstd);
+    cf->maxscan = header(c, "maxscan", newstd.maxscan);
+    conf = cf;
     long perm = header(c, "perm", 7);
     perm_read = (perm & 4) != 0;
     perm_write = (perm & 2) != 0;

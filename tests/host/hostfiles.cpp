@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+#include <vector>
+
 namespace velktest {
 
 TempDir::TempDir() {
@@ -23,6 +26,25 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     nftw(dir_.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); },
          16, FTW_DEPTH | FTW_PHYS);
+}
+
+TempDir &keptdir() {
+    // Removed at exit by this process only: a forked child that exits normally
+    // runs the same exit handlers and must leave its parent's files alone.
+    struct Kept {
+        pid_t owner;
+        std::vector<std::unique_ptr<TempDir>> dirs;
+    };
+    static Kept *kept = nullptr;
+    if (kept == nullptr) {
+        kept = new Kept{getpid(), {}};
+        atexit([] {
+            if (getpid() == kept->owner)
+                kept->dirs.clear();
+        });
+    }
+    kept->dirs.push_back(std::make_unique<TempDir>());
+    return *kept->dirs.back();
 }
 
 std::string read_file(const std::string &path) {

@@ -22,6 +22,12 @@ private:
     std::string dir_;
 };
 
+// A fresh directory kept until the process ends, for files that the read-once set
+// registers: the set knows a file by device and inode for the whole process, so a
+// registered file deleted after one test could hand its inode to a new file of a
+// later test, which the set would take as read already.
+TempDir &keptdir();
+
 // The file's bytes, or "<missing>" when it cannot be opened.
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
@@ -48,8 +50,7 @@ const char *unset_value(const Setting &s) {
     return s.dflt;
 }
 
-void expect_setting(const Setting &s, const char *want) {
-    const char *got = *s.value;
+void expect_value(const Setting &s, const char *got, const char *want) {
     if (want == nullptr)
         EXPECT_EQ(got, nullptr) << s.var;
     else if (got == nullptr)
@@ -58,26 +59,55 @@ void expect_setting(const Setting &s, const char *want) {
         EXPECT_STREQ(got, want) << s.var;
 }
 
+void expect_setting(const Setting &s, const char *want) { expect_value(s, *s.value, want); }
+
+// The settings as the process started, before any test read the environment.
+struct AtLoad {
+    const char *values[std::size(settings)];
+    AtLoad() {
+        for (size_t i = 0; i < std::size(settings); i++)
+            values[i] = *settings[i].value;
+    }
+};
+const AtLoad at_load;
+
 bool read_settings(std::string *msg = nullptr) {
     auto f = [] { read_envsettings(); };
     return velktest::catching(f, msg);
 }
 
+// Each test starts with the variables unset and ends with them as they were, and
+// with the settings back at their defaults.
 class EnvSettings : public ::testing::Test {
 protected:
+    std::optional<std::string> saved[std::size(settings)];
+    int saved_noenv = 0;
+
     void SetUp() override {
-        for (const Setting &s : settings)
-            unsetenv(s.var);
+        for (size_t i = 0; i < std::size(settings); i++) {
+            if (const char *v = getenv(settings[i].var))
+                saved[i] = v;
+            unsetenv(settings[i].var);
+        }
+        saved_noenv = noenv_flag;
         noenv_flag = 0;
+    }
+    void TearDown() override {
+        noenv_flag = 1;
+        read_settings();
+        noenv_flag = saved_noenv;
+        for (size_t i = 0; i < std::size(settings); i++) {
+            if (saved[i])
+                setenv(settings[i].var, saved[i]->c_str(), 1);
+            else
+                unsetenv(settings[i].var);
+        }
     }
 };
 
 TEST_F(EnvSettings, DefaultsBeforeStartUp) {
-    for (const Setting &s : settings) {
-        if (std::string(s.var) != "HOME")
-            expect_setting(s, s.dflt);
-    }
-    EXPECT_EQ(home, nullptr);
+    for (size_t i = 0; i < std::size(settings); i++)
+        expect_value(settings[i], at_load.values[i], settings[i].dflt);  // HOME: none
 }
 
 TEST_F(EnvSettings, UnsetVariablesGiveDefaults) {

@@ -61,7 +61,13 @@ struct SV {
 class FileTable : public ::testing::Test {
 protected:
     TempDir d;
-    void TearDown() override { closeallfiles(); }
+    long firstid = lastid;
+    // Every id given out here is closed again, so the next test sees the ids it
+    // would see in a process of its own.
+    void TearDown() override {
+        closeallfiles();
+        lastid = firstid;
+    }
     long open(const std::string &name, const char *mode, const std::string &content = "") {
         if (mode[0] == 'r')
             write_file(d / name, content);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <gmp.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -364,9 +365,20 @@ int openfds() {
 class ScanStrings : public Scanning {
 protected:
     TempDir d;
+    std::optional<std::string> tmpdir;
     void SetUp() override {
         Scanning::SetUp();
+        if (const char *t = getenv("TMPDIR"))
+            tmpdir = t;
         setenv("TMPDIR", d.path().c_str(), 1);
+    }
+    // TMPDIR must not name d once it is gone: every later TempDir is made there.
+    void TearDown() override {
+        if (tmpdir)
+            setenv("TMPDIR", tmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        Scanning::TearDown();
     }
 };
 

@@ -184,6 +184,8 @@ void fake_addline(const char *line, int len) { history.emplace_back(line, size_t
 
 class TerminalLevel : public InputStack {
 protected:
+    int (*readline_was)(const char *, char *, int) = hist_readline_hook;
+    void (*addline_was)(const char *, int) = hist_addline_hook;
     void SetUp() override {
         hist_readline_hook = fake_readline;
         hist_addline_hook = fake_addline;
@@ -194,8 +196,8 @@ protected:
     }
     void TearDown() override {
         closeallinput();
-        hist_readline_hook = plain_readline;
-        hist_addline_hook = nullptr;
+        hist_readline_hook = readline_was;   // the line editor, for the tests after
+        hist_addline_hook = addline_was;
         tty_input = 0;
     }
 };

@@ -24,11 +24,13 @@ struct Perms {
 
 class Permissions : public ::testing::Test {
 protected:
+    long firstid = lastid;
     void TearDown() override {
         perm_read = perm_write = perm_exec = 1;
         run_state = RUN_ZERO;
         closeallinput();
         closeallfiles();
+        lastid = firstid;   // the ids given out here are all closed again
     }
 };
 
@@ -123,7 +125,7 @@ const char *refusal(const char *mode, Perms p) {
 }
 
 TEST_F(Permissions, EveryEntryPointChecksTheMode) {
-    TempDir d;
+    TempDir &d = velktest::keptdir();   // opensearchfile registers the file
     const std::string f = d / "file";
     const Perms perms[] = {{1, 1, 1}, {1, 0, 1}, {0, 1, 1}, {0, 0, 1}};
     const char *modes[] = {"r", "rb", "r+", "w", "wb+", "a", "a+"};

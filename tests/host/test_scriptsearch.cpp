@@ -2,6 +2,7 @@
 // start-up scripts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ std::string popped() {
 
 class ScriptSearch : public ::testing::Test {
 protected:
-    TempDir d;
+    TempDir &d = velktest::keptdir();   // files here enter the read-once set
     void SetUp() override {
         ASSERT_EQ(mkdir((d / "lib").c_str(), 0700), 0);
         ASSERT_EQ(mkdir((d / "sub").c_str(), 0700), 0);
@@ -43,11 +44,13 @@ TEST_F(ScriptSearch, CandidatesInOrder) {
     const char *order[] = {"./x", "./x.vlk", "lib/x", "lib/x.vlk"};
     for (const char *f : order)
         write_file(f, f);
+    int gone = 0;
     for (const char *f : order) {
         ASSERT_EQ(opensearchfile("x", ".:lib", ".vlk", 0), 0);
         EXPECT_STREQ(inputfilename(), f);
         EXPECT_EQ(popped(), f);
-        unlink(f);
+        // moved away, not deleted: its inode stays taken (see keptdir)
+        ASSERT_EQ(rename(f, ("gone" + std::to_string(gone++)).c_str()), 0);
     }
     EXPECT_EQ(opensearchfile("x", ".:lib", ".vlk", 0), -1);
 

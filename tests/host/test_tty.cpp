@@ -46,7 +46,24 @@ int slot_holding(int fd) {
     return -1;
 }
 
-TEST(TtyModes, CharacterModeAndBack) {
+// Every test starts and ends without a slot table, as a new process does, so
+// none sees the slots another left behind.
+class TtyModes : public ::testing::Test {
+protected:
+    void SetUp() override { droptable(); }
+    void TearDown() override { droptable(); }
+    static void droptable() {
+        free(tty_fd);
+        free(tty_orig);
+        free(tty_cur);
+        tty_fd = nullptr;
+        tty_orig = nullptr;
+        tty_cur = nullptr;
+        tty_slots = 0;
+    }
+};
+
+TEST_F(TtyModes, CharacterModeAndBack) {
     Pty p;
     NEED_PTY(p);
     ASSERT_EQ(velk_tty(p.fd), 1);
@@ -73,7 +90,7 @@ TEST(TtyModes, CharacterModeAndBack) {
     expect_same(p.now(), p.initial);
 }
 
-TEST(TtyModes, NotATerminal) {
+TEST_F(TtyModes, NotATerminal) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     int flags = fcntl(fds[0], F_GETFL);
@@ -96,7 +113,7 @@ TEST(TtyModes, NotATerminal) {
     close(cases[1].fd);
 }
 
-TEST(TtyModes, BadDescriptors) {
+TEST_F(TtyModes, BadDescriptors) {
     for (int fd : {-1, -100}) {
         EXPECT_EQ(find_tty_slot(fd), -1);
         EXPECT_EQ(velk_tty(fd), 0);
@@ -106,7 +123,7 @@ TEST(TtyModes, BadDescriptors) {
     EXPECT_EQ(orig_tty(1000), 0);
 }
 
-TEST(TtyModes, SlotTableGrowsAndReusesFreeSlots) {
+TEST_F(TtyModes, SlotTableGrowsAndReusesFreeSlots) {
     Pty a, b, c;
     NEED_PTY(a);
     NEED_PTY(b);
@@ -141,7 +158,7 @@ TEST(TtyModes, SlotTableGrowsAndReusesFreeSlots) {
         EXPECT_EQ(tty_fd[i], -1);
 }
 
-TEST(TtyModes, FailedRestoreIsReported) {
+TEST_F(TtyModes, FailedRestoreIsReported) {
     Pty p;
     NEED_PTY(p);
     int fd = p.fd;
@@ -162,7 +179,7 @@ std::string traced(void (*fn)(int), int fd) {
     return ::testing::internal::GetCapturedStdout();
 }
 
-TEST(TtyModes, Traces) {
+TEST_F(TtyModes, Traces) {
     Pty p;
     NEED_PTY(p);
     int fds[2];

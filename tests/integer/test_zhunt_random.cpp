@@ -177,6 +177,9 @@ void seedsub(void *) {
 TEST(ZHuntRandom, SubtractiveStreamMatchesAModel) {
     Operands ops(701);
     std::mt19937_64 rng(701);
+    Z zero;  // earlier tests may have drawn from or seeded the generator
+    RAND *first = zsrand(&zero.z, nullptr);
+    randfree(first);
     Sub100 model = initialsub();
     for (int round = 0; round < 80; round++) {
         if (round > 0) {

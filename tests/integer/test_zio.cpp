@@ -10,6 +10,7 @@
 
 #include "integer/zmath.h"
 #include "support/catch.h"
+#include "support/confcopy.h"
 #include "support/zgmp.h"
 #include "values/config.h"
 
@@ -18,14 +19,6 @@ using namespace velktest;
 
 namespace {
 
-// Each test runs in its own process; this gives it a configuration to change.
-CONFIG testconf;
-
-void useconf(int leadzero = 1) {
-    testconf = newstd;
-    testconf.leadzero = leadzero;
-    conf = &testconf;
-}
 
 // Text that fn writes through the channel, taken from a diversion.
 template <typename F>
@@ -59,7 +52,7 @@ std::string errtext(void (*fn)(void *), void *arg = nullptr) {
 } // namespace
 
 TEST(OutChannel, DiversionReturnsTextAndRestoresModes) {
-    useconf();
+    ConfCopy cc;
     math_outinit();
     std::string want;
     for (int i = 0; i < 250; i++)
@@ -81,7 +74,7 @@ TEST(OutChannel, DiversionReturnsTextAndRestoresModes) {
 }
 
 TEST(OutChannel, CharactersOneAtATimeGrowTheBuffer) {
-    useconf();
+    ConfCopy cc;
     std::string want;
     std::string got = captured([&] {
         for (int i = 0; i < 5000; i++) {
@@ -121,7 +114,7 @@ TEST(OutChannel, DiversionBufferGrowsGeometrically) {
 }
 
 TEST(OutChannel, NestedDiversionsKeepTheirTextsApart) {
-    useconf();
+    ConfCopy cc;
     math_divert();
     math_str("outer1 ");
     math_setmode(1);
@@ -153,7 +146,7 @@ TEST(OutChannel, NestedDiversionsKeepTheirTextsApart) {
 }
 
 TEST(OutChannel, OutputFileWhileDiverted) {
-    useconf();
+    ConfCopy cc;
     math_outinit();
     FILE *f = tmpfile();
     ASSERT_NE(f, nullptr);
@@ -199,7 +192,7 @@ TEST(OutChannel, Padding) {
 }
 
 TEST(OutChannel, FormattedTextIsNotCut) {
-    useconf();
+    ConfCopy cc;
     std::string big(5000, 'q');
     big[1023] = 'X';
     big[4999] = 'Z';
@@ -224,7 +217,7 @@ TEST(OutChannel, FormattedTextIsNotCut) {
 }
 
 TEST(OutChannel, SettersRefuseBadValuesAndChangeNothing) {
-    useconf();
+    ConfCopy cc;
     struct Case {
         void (*fn)(void *);
         const char *msg;
@@ -255,7 +248,7 @@ TEST(OutChannel, SettersRefuseBadValuesAndChangeNothing) {
 }
 
 TEST(OutChannel, DropDivertsRestoresTheOutermostState) {
-    useconf();
+    ConfCopy cc;
     math_outinit();
     FILE *f = tmpfile();
     ASSERT_NE(f, nullptr);
@@ -361,7 +354,7 @@ std::vector<M> decimal_edges() {
 } // namespace
 
 TEST(IntegerText, AllBasesBothWaysAgainstGmp) {
-    useconf();
+    ConfCopy cc;
     Operands gen(106);
     std::vector<M> values = decimal_edges();
     for (int i = 0; i < 12; i++) {
@@ -387,7 +380,7 @@ TEST(IntegerText, AllBasesBothWaysAgainstGmp) {
 }
 
 TEST(IntegerText, MillionBitsBothWays) {
-    useconf();
+    ConfCopy cc;
     M m;
     gmp_randstate_t rs;
     gmp_randinit_default(rs);
@@ -441,7 +434,8 @@ TEST(IntegerText, DecimalLayout) {
         {"-99999999999999999999", 21, 0, 0, "-.099999999999999999999"},
     };
     for (auto &c : cases) {
-        useconf(c.leadzero);
+        ConfCopy cc;
+        cc.c.leadzero = c.leadzero;
         M m(c.value);
         Z z(toz(m));
         EXPECT_EQ(captured([&] { zprintval(z, c.decimals, c.width); }), c.want)
@@ -450,7 +444,7 @@ TEST(IntegerText, DecimalLayout) {
 }
 
 TEST(IntegerText, DecimalLayoutOfLongNumbers) {
-    useconf(1);
+    ConfCopy cc;
     Operands gen(11);
     for (long n : {30L, 400L, 2000L}) {
         M m;
@@ -503,7 +497,7 @@ TEST(IntegerText, RadixPrefixesAndWidths) {
 }
 
 TEST(IntegerText, PrintersWriteToTheOutputFile) {
-    useconf();
+    ConfCopy cc;
     math_outinit();
     FILE *f = tmpfile();
     ASSERT_NE(f, nullptr);
@@ -521,7 +515,7 @@ TEST(IntegerText, PrintersWriteToTheOutputFile) {
 }
 
 TEST(IntegerText, Abbreviated) {
-    useconf();
+    ConfCopy cc;
     struct Case {
         const char *value;
         long digits, limit;
@@ -615,7 +609,7 @@ TEST(IntegerText, ParsingLongTextWithPointsAndOverlappingDigits) {
 }
 
 TEST(IntegerText, RecoversAfterAnInterruptedConversion) {
-    useconf();
+    ConfCopy cc;
     Operands gen(5);
     M m;
     gen.magnitude(m, 3000);

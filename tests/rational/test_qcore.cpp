@@ -322,9 +322,11 @@ TEST(QCore, AllocatorRecyclesAndGrows) {
     NUMBER *b = qalloc();
     EXPECT_EQ(a, b) << "the most recently freed record is handed out next";
     qrelease(b);
+    // Earlier tests may have left any number of free records: taking one more
+    // than all the blocks hold must make a new block.
     long blocks = numblockcount;
     std::vector<NUMBER *> held;
-    for (long i = 0; i < NNALLOC + 1; i++)
+    for (long i = 0; i <= (blocks + 1) * NNALLOC && numblockcount == blocks; i++)
         held.push_back(qalloc());
     EXPECT_GT(numblockcount, blocks);
     for (NUMBER *q : held)

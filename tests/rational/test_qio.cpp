@@ -4,9 +4,11 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "rational/qmath.h"
+#include "support/catch.h"
 #include "support/qcheck.h"
 #include "support/qgmp.h"
 #include "values/config.h"
@@ -241,8 +243,58 @@ TEST(QParse, Str2qForms) {
     qrelease(z);
     EXPECT_EQ(fatal([](void *) { str2q("1e99999999999999999999"); }), "Exponent too large");
     EXPECT_EQ(fatal([](void *) { str2q("1e-9999999999"); }), "Not enough memory");
-    EXPECT_EQ(fatal([](void *) { str2q("1.5e9223372036854775807"); }), "Not enough memory");
     EXPECT_EQ(fatal([](void *) { str2q("5/0"); }), "Division by zero");
+}
+
+// The exponent limit 922337203685477580 holds for the value with its last digit,
+// for both signs, and nothing overflows on the way (the sanitizer build aborts on
+// a signed overflow). Exponents within the limit go on to the memory limit of the
+// power of ten, unless the mantissa is zero: zero is zero at any scale.
+TEST(QParse, ExponentLimit) {
+    struct Row {
+        const char *text, *want;  // the value, or the fatal message
+    };
+    static const Row rows[] = {
+        {"1e922337203685477580", "Not enough memory"},
+        {"1e922337203685477581", "Exponent too large"},
+        {"1e922337203685477589", "Exponent too large"},
+        {"1e9223372036854775807", "Exponent too large"},
+        {"1e9223372036854775808", "Exponent too large"},
+        {"1e9223372036854775809", "Exponent too large"},
+        {"-1e-922337203685477580", "Not enough memory"},
+        {"-1e-922337203685477581", "Exponent too large"},
+        {"-1e-9223372036854775808", "Exponent too large"},
+        {"-1e-9223372036854775809", "Exponent too large"},
+        {"1.5e+922337203685477580", "Not enough memory"},
+        {"1.5e922337203685477581", "Exponent too large"},
+        {"1.5e9223372036854775807", "Exponent too large"},
+        {"-2.5e-922337203685477581", "Exponent too large"},
+        {"-2.5e-9223372036854775809", "Exponent too large"},
+        {".5e-99999999999999999999999", "Exponent too large"},
+        // leading zeros never reach the limit
+        {"3e00000000000000000000000000000000002", "300"},
+        {"-3.5e-0000000000000000000000000000000001", "-7/20"},
+        // a zero mantissa is 0 before its power of ten would be made...
+        {"0e3000000000", "0"},
+        {"-0.000e-922337203685477580", "0"},
+        {"0e922337203685477580", "0"},
+        // ...but its exponent is still read under the limit
+        {"0e922337203685477581", "Exponent too large"},
+        {"0.0e-9223372036854775809", "Exponent too large"},
+    };
+    for (const Row &r : rows) {
+        NUMBER *got = nullptr;
+        auto call = [&] { got = str2q(r.text); };
+        std::string msg;
+        if (catching(call, &msg)) {
+            EXPECT_TRUE(qeq(got, r.want)) << r.text << ": got " << qstr(got);
+            qrelease(got);
+        } else {
+            EXPECT_EQ(msg, r.want) << r.text;
+        }
+        // the scanner takes the whole literal; the value is decided only here
+        EXPECT_EQ(qparse(r.text, QPARSE_IMAG), (long)strlen(r.text)) << r.text;
+    }
 }
 
 TEST(QParse, DecimalNumeralsAgainstMpq) {

@@ -177,12 +177,18 @@ std::string checkpart(const char *what, NUMBER *got, const char *ref, int p, mpq
     return msg;
 }
 
-TEST(TransAccuracy, WithinBoundOfReferences) {
-    std::map<std::string, int> counts;
+// Checks the cases whose references have from minp to maxp places.
+int checkrefs(int minp, int maxp, std::map<std::string, int> *counts) {
     int failures = 0;
     for (const RefCase &c : refs) {
+        if (c.p < minp || c.p > maxp)
+            continue;
         auto it = table().find(c.name);
-        ASSERT_NE(it, table().end()) << c.name;
+        if (it == table().end()) {
+            ADD_FAILURE() << "no function " << c.name;
+            failures++;
+            continue;
+        }
         NUMBER *args[4] = {nullptr, nullptr, nullptr, nullptr};
         for (int i = 0; i < 4; i++)
             args[i] = toq(c.args[i][0] ? c.args[i] : "0");
@@ -210,7 +216,7 @@ TEST(TransAccuracy, WithinBoundOfReferences) {
             ADD_FAILURE() << where << msg;
             failures++;
         }
-        counts[c.name]++;
+        (*counts)[c.name]++;
         if (call.out.re)
             qrelease(call.out.re);
         if (call.out.im)
@@ -219,10 +225,29 @@ TEST(TransAccuracy, WithinBoundOfReferences) {
         for (NUMBER *a : args)
             qrelease(a);
     }
+    return failures;
+}
+
+TEST(TransAccuracy, WithinBoundOfReferences) {
+    std::map<std::string, int> counts;
+    EXPECT_EQ(checkrefs(0, 5000, &counts), 0);
     // every function of the table was exercised
     for (auto &[name, entry] : table())
         EXPECT_GT(counts[name], 0) << name;
-    EXPECT_EQ(failures, 0);
+}
+
+// 10,000 and 20,000 digits, where the logarithm's series runs to thousands of
+// terms: it and everything that builds on it stay within the bound.
+TEST(TransAccuracy, LogarithmFamilyAtTenThousandDigits) {
+    std::map<std::string, int> counts;
+    EXPECT_EQ(checkrefs(5001, 15000, &counts), 0);
+    EXPECT_GE(counts.size(), 15u);
+}
+
+TEST(TransAccuracy, LogarithmFamilyAtTwentyThousandDigits) {
+    std::map<std::string, int> counts;
+    EXPECT_EQ(checkrefs(15001, 30000, &counts), 0);
+    EXPECT_GE(counts.size(), 4u);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "values/vtest.h"
 #include "support/confcopy.h"
+#include "support/errstate.h"
 
 using namespace velk;
 using namespace velktest;
@@ -443,6 +444,7 @@ TEST(List, ElementWiseRoundingAndDivision) {
     ConfCopy cc;
     VALUE l = vlist({vnum("7/2"), vnum("-7/3"), vlist({vnum("5/4")}), vstr("s")});
     VALUE two = num(2), places = num(1), tenth = vnum("1/10"), none = vnull();
+    ErrState saved;
     errmax = -1;
     struct {
         LIST *(*op)(LIST *, VALUE *, VALUE *);

@@ -9,6 +9,7 @@
 
 #include "values/vtest.h"
 #include "support/confcopy.h"
+#include "support/errstate.h"
 
 using namespace velk;
 using namespace velktest;
@@ -195,6 +196,7 @@ TEST(Matrix, ElementErrorsPastErrmaxLeakNothing) {
         elems.push_back(i % 2 ? vstr("s") : vnum("7/2"));
     VALUE m = vmat({{0, 99}}, elems);
     std::string before = estr(&m);
+    ErrState saved;
     errmax = 20;
     errcount = 0;
     Live live0 = live();
@@ -301,6 +303,7 @@ TEST(Matrix, ElementWiseOperators) {
         {[&] { return matshift(m.v_mat, 1); }, "mat[1:2,2]={error(10031),error(10031),2+4i,8}"},
         {[&] { return matappr(m.v_mat, &tenth, &none); }, "mat[1:2,2]={7/2,-17/10,1+2i,4}"},
     };
+    ErrState saved;
     errmax = -1;
     for (auto &c : cases) {
         VALUE r = vtyped(V_MATRIX, c.fn());

@@ -10,6 +10,7 @@
 #include "support/confcopy.h"
 #include "support/qcheck.h"
 #include "support/qgmp.h"
+#include "support/errstate.h"
 
 using namespace velk;
 using namespace velktest;
@@ -112,6 +113,7 @@ std::vector<std::string> words(const char *s) {
 
 TEST(ValueOps, BinaryTypeTable) {
     ConfCopy cc;
+    ErrState saved;
     errmax = -1;
     for (const Binary &b : binaries) {
         for (int i = 0; i < 7; i++) {
@@ -153,6 +155,7 @@ const Unary unaries[] = {
 };
 
 TEST(ValueOps, UnaryTypeTable) {
+    ErrState saved;
     errmax = -1;
     for (const Unary &u : unaries) {
         std::vector<std::string> want = words(u.row);
@@ -171,6 +174,8 @@ TEST(ValueOps, UnaryTypeTable) {
 // ---- numbers against mpq
 
 TEST(ValueOps, RationalAndComplexArithmeticAgainstMpq) {
+    ErrState saved;
+    errmax = -1;   // division by zero makes error values, counted whatever ran before
     QOperands gen(151);
     static const long sizes[] = {1, 2, 3, 8, 40};
     for (int n = 0; n < 400; n++) {
@@ -343,6 +348,7 @@ std::string run1(void (*op)(VALUE *, VALUE *), VALUE x) {
 
 TEST(ValueOps, EdgesOfTheArithmetic) {
     ConfCopy cc;
+    ErrState saved;
     errmax = -1;
     StandIns s;
     EXPECT_EQ(run2(addvalue, vcom("1", "2"), vcom("3", "-2")), "4");
@@ -397,6 +403,7 @@ TEST(ValueOps, EdgesOfTheArithmetic) {
 }
 
 TEST(ValueOps, ListsAddTheirElements) {
+    ErrState saved;
     errmax = -1;
     StandIns s;
     EXPECT_EQ(run2(addvalue, vlist({vnum("1"), vnum("2"), vnum("3")}), vnum("10")), "16");
@@ -432,6 +439,7 @@ TEST(ValueOps, ResultSubtypes) {
 
 TEST(ValueOps, QuoModApprRound) {
     ConfCopy cc;
+    ErrState saved;
     errmax = -1;
     EXPECT_EQ(run2([](VALUE *a, VALUE *b, VALUE *r) { VALUE n = vnull(); quovalue(a, b, &n, r); },
                    vnum("-7"), vnum("2")), "-3");   // default quo 2: toward zero
@@ -487,6 +495,7 @@ TEST(ValueOps, QuoModApprRound) {
 
 TEST(ValueOps, RootsAndPowers) {
     ConfCopy cc;
+    ErrState saved;
     errmax = -1;
     VALUE n = vnull(), r;
     VALUE m4 = vnum("-4"), eps = vnum("1/1000000"), three = vnum("3"), m8 = vnum("-8");
@@ -526,6 +535,7 @@ TEST(ValueOps, RootsAndPowers) {
 }
 
 TEST(ValueOps, ShiftsAndScales) {
+    ErrState saved;
     errmax = -1;
     OCTET o = 200;
     struct {
@@ -660,6 +670,7 @@ TEST(ValueOps, PointerArithmeticOnAddresses) {
 // ---- errors and configuration
 
 TEST(ValueOps, RaisedErrorsCountAgainstErrmax) {
+    ErrState saved;
     errcount = 0;
     errmax = 2;
     VALUE s = vstr("a"), q = vnum("1"), e = verr(10003), r;
@@ -710,6 +721,7 @@ TEST(ValueOps, TheDefaultEpsilonIsHeldByTheOperator) {
 // result, which must become error 10342 rather than be read.
 TEST(ValueOps, AComplexPowerWithoutResultRaises) {
     ConfCopy cc;
+    ErrState saved;
     errmax = -1;
     VALUE x = vnum("-1"), y = vcom("0", "-268435456"), e = vnull(), r;
     e.type = V_RATIONAL;

@@ -7,6 +7,7 @@
 #include "values/vtest.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "support/errstate.h"
 
 using namespace velk;
 using namespace velktest;
@@ -271,6 +272,7 @@ TEST(ValueRel, ObjectsUseTheirRoutines) {
 }
 
 TEST(ValueSign, ByType) {
+    ErrState saved;
     errcount = 0;
     errmax = -1;
     OCTET o0 = 0, o9 = 9;

@@ -229,31 +229,18 @@ long heapbytes() {
 #endif
 }
 
-static void tnestedlistsum(LIST *l, VALUE *acc) {
-    for (LISTELEM *ep = l->first; ep; ep = ep->next) {
-        VALUE sum;
-        addvalue(acc, &ep->value, &sum);
-        freevalue(acc);
-        *acc = sum;
-        if (acc->type < 0)
-            return;
-    }
-}
-
-// ---- the stand-in user functions: each is a function whose code is ARGVALUE and
-// RETURN, and the stand-in for ARGVALUE calls the test's function with the values
-// its arguments designate.
+// ---- the stand-in user functions: each is a function whose code is NOP and
+// RETURN, and the engine's NOP hook calls the test's function with the values its
+// arguments designate.
 
 static StandIns *current;
 
-static void tuserop(int op, FUNCDEF *fp, OPCALL *c) {
-    if (op != OP_ARGVALUE)
-        math_error("Opcode %s has no stand-in", opcodetable[op].name);
+static void tuserop(FUNCDEF *fp, long argcount, VALUE *argv) {
     // No object with a destructor here: the test's function may stop with a fatal error.
     VALUE *args[8];
-    long n = c->argcount < 8 ? c->argcount : 8;
+    long n = argcount < 8 ? argcount : 8;
     for (long i = 0; i < n; i++)
-        args[i] = c->args[i].type == V_ADDRESS ? c->args[i].v_addr : &c->args[i];
+        args[i] = argv[i].type == V_ADDRESS ? argv[i].v_addr : &argv[i];
     VALUE r = current->functions.fns.at(fp->name)(args, (int)n);
     *pushentry() = r;
 }
@@ -261,7 +248,7 @@ static void tuserop(int op, FUNCDEF *fp, OPCALL *c) {
 StandIns::Function &StandIns::Functions::operator[](const std::string &name) {
     if (definedfuncindex(name.c_str()) < 0) {
         startfunction(name.c_str(), 0);
-        emitop(OP_ARGVALUE);
+        emitop(OP_NOP);
         emitop(OP_RETURN);
         finishfunction();
     }
@@ -283,22 +270,19 @@ std::vector<std::string> StandIns::registered() const {
 }
 
 struct SAVED {
-    void (*nestedlistsum)(LIST *, VALUE *);
-    void (*opcode)(int, FUNCDEF *, OPCALL *);
+    void (*nop)(FUNCDEF *, long, VALUE *);
 };
 static SAVED saved;
 
 StandIns::StandIns() {
-    saved = SAVED{seam_nestedlistsum, seam_opcode};
-    seam_nestedlistsum = tnestedlistsum;
-    seam_opcode = tuserop;
+    saved = SAVED{seam_nop};
+    seam_nop = tuserop;
     current = this;
     firstname = funcindex("<stand-ins>");
 }
 
 StandIns::~StandIns() {
-    seam_nestedlistsum = saved.nestedlistsum;
-    seam_opcode = saved.opcode;
+    seam_nop = saved.nop;
     current = nullptr;
 }
 

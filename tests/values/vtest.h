@@ -61,8 +61,8 @@ VALUE vobj(long t, std::vector<VALUE> elems);
 // Octets the heap holds now (the sanitizer's count under ASan).
 long heapbytes();
 
-// Installs a way to define user functions and the interpreter's list sum for the
-// scope, and restores the default seams after it.
+// Installs a way to define user functions for the scope, and restores the default
+// seam after it.
 struct StandIns {
     // User-defined functions by name: assigning one defines a function of that
     // name in the engine's function table, which runs it with the designated

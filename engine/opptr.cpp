@@ -1,0 +1,410 @@
+// Pointers: PTR makes them, DEREF follows them. A value or octet pointer is a bare
+// address that may outlive its storage, so the trail it was made with is kept on
+// the side and checked when it is followed; one that no trail or walk vouches for
+// is a fatal error. A number or string pointer holds no reference of its own, so
+// the records pointed at are held by a registry and never recycled under a
+// pointer; once nothing else holds one, the pointer reads null.
+#include "engine/opstack.h"
+#include "values/str.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace velk {
+
+// ---- sets of keys: open addressing, 0 empty; a key is never 0
+
+namespace {
+struct KEYSET {
+    uintptr_t *slots;
+    long size;    // a power of two, or 0
+    long count;
+};
+} // namespace
+
+static size_t keyhash(uintptr_t k) {
+    return (size_t)(k >> 4 ^ k >> 17 ^ k << 3);
+}
+
+static long keyfind(const KEYSET *s, uintptr_t k) {
+    if (s->size == 0)
+        return -1;
+    size_t mask = (size_t)s->size - 1;
+    for (size_t i = keyhash(k) & mask;; i = (i + 1) & mask) {
+        if (s->slots[i] == k)
+            return (long)i;
+        if (s->slots[i] == 0)
+            return -1;
+    }
+}
+
+// Room for one more key, at most half full; false when there is no memory.
+static bool keyroom(KEYSET *s) {
+    if (s->count + 1 <= s->size / 2)
+        return true;
+    long n = s->size ? 2 * s->size : 64;
+    uintptr_t *t = (uintptr_t *)calloc((size_t)n, sizeof(uintptr_t));
+    if (t == nullptr)
+        return false;
+    for (long i = 0; i < s->size; i++) {
+        uintptr_t k = s->slots[i];
+        if (k == 0)
+            continue;
+        size_t j = keyhash(k) & (size_t)(n - 1);
+        while (t[j] != 0)
+            j = (j + 1) & (size_t)(n - 1);
+        t[j] = k;
+    }
+    free(s->slots);
+    s->slots = t;
+    s->size = n;
+    return true;
+}
+
+// Adds k; its slot, or -1 when there is no memory.
+static long keyadd(KEYSET *s, uintptr_t k) {
+    long i = keyfind(s, k);
+    if (i >= 0)
+        return i;
+    if (!keyroom(s))
+        return -1;
+    size_t mask = (size_t)s->size - 1;
+    size_t j = keyhash(k) & mask;
+    while (s->slots[j] != 0)
+        j = (j + 1) & mask;
+    s->slots[j] = k;
+    s->count++;
+    return (long)j;
+}
+
+static void keyfree(KEYSET *s) {
+    free(s->slots);
+    *s = KEYSET{};
+}
+
+// ---- value and octet pointers: the trail of each address a pointer was made to,
+// by address (an octet's key has bit 0 set); open addressing, key 0 empty
+
+namespace {
+struct PTRSLOT {
+    uintptr_t key;
+    TRAIL t;
+};
+} // namespace
+
+static PTRSLOT *ptrtable;
+static long ptrsize;    // a power of two, or 0
+static long ptrcount;
+
+static uintptr_t ptrkey(const void *addr, bool octet) {
+    return ((uintptr_t)addr << 1) | (octet ? 1u : 0u);
+}
+
+static PTRSLOT *ptrslot(PTRSLOT *table, long size, uintptr_t k) {
+    size_t mask = (size_t)size - 1;
+    size_t i = keyhash(k) & mask;
+    while (table[i].key != 0 && table[i].key != k)
+        i = (i + 1) & mask;
+    return &table[i];
+}
+
+static TRAIL *ptrfind(const void *addr, bool octet) {
+    if (ptrsize == 0)
+        return nullptr;
+    PTRSLOT *s = ptrslot(ptrtable, ptrsize, ptrkey(addr, octet));
+    return s->key != 0 ? &s->t : nullptr;
+}
+
+static void ptrstore(const void *addr, bool octet, const TRAIL *t) {
+    if (ptrcount + 1 > ptrsize / 2) {
+        long n = ptrsize ? 2 * ptrsize : 64;
+        PTRSLOT *nt = (PTRSLOT *)calloc((size_t)n, sizeof(PTRSLOT));
+        if (nt == nullptr)
+            return;   // not remembered: the pointer is checked by a walk
+        for (long i = 0; i < ptrsize; i++)
+            if (ptrtable[i].key != 0)
+                *ptrslot(nt, n, ptrtable[i].key) = ptrtable[i];
+        free(ptrtable);
+        ptrtable = nt;
+        ptrsize = n;
+    }
+    uintptr_t k = ptrkey(addr, octet);
+    PTRSLOT *s = ptrslot(ptrtable, ptrsize, k);
+    if (s->key == 0)
+        ptrcount++;
+    s->key = k;
+    s->t = *t;
+}
+
+void ptrremember(VALUE *entry) {
+    bool octet = entry->type == V_OCTET;
+    void *a = octet ? (void *)entry->v_octet : (void *)entry->v_addr;
+    TRAIL *t = trailof(entry);
+    if (t->addr == a) {
+        ptrstore(a, octet, t);
+        return;
+    }
+    // An address its pusher vouched for: only a walk can, later.
+    TRAIL w{};
+    w.addr = a;
+    w.octet = octet;
+    w.root = ROOT_FIXED;
+    w.deep = 1;
+    ptrstore(a, octet, &w);
+}
+
+bool ptrrecall(void *addr, bool octet, TRAIL *out) {
+    TRAIL *t = ptrfind(addr, octet);
+    if (t != nullptr) {
+        if (!trailcurrent(t) && !trailholds(t))
+            return false;
+        *out = *t;
+        return true;
+    }
+    // Made by pointer arithmetic: only a walk of the live storage can vouch for it.
+    out->addr = addr;
+    out->octet = octet;
+    out->root = ROOT_FIXED;
+    out->deep = 1;
+    out->depth = 0;
+    if (!trailholds(out))
+        return false;
+    ptrstore(addr, octet, out);
+    return true;
+}
+
+// ---- number and string pointers: the records held, each with one reference, in
+// a key set on the record's address with bit 0 set for a string
+
+static KEYSET held;
+
+static uintptr_t heldkey(void *rec, int16_t type) {
+    return (uintptr_t)rec | (type == V_STRING ? 1u : 0u);
+}
+
+static void heldrelease(uintptr_t key) {
+    if (key & 1)
+        sfree((STRING *)(key & ~(uintptr_t)1));
+    else
+        qrelease((NUMBER *)key);
+}
+
+bool ptrheld(void *rec) {
+    uintptr_t a = (uintptr_t)rec;
+    return keyfind(&held, a) >= 0 || keyfind(&held, a | 1) >= 0;
+}
+
+// ---- the sweep: entries of both registries that no pointer value anywhere refers
+// to are let go
+
+static long sweepat = 1024;   // entries that start a sweep at the next chance
+static KEYSET heldmarks, ptrmarks;
+static bool markfailed;
+
+static bool markvisit(VALUE *v, void *) {
+    long r = 0;
+    switch (v->type) {
+    case V_NPTR:
+        if (keyfind(&held, heldkey(v->v_nptr, V_RATIONAL)) >= 0)
+            r = keyadd(&heldmarks, heldkey(v->v_nptr, V_RATIONAL));
+        break;
+    case V_SPTR:
+        if (keyfind(&held, heldkey(v->v_sptr, V_STRING)) >= 0)
+            r = keyadd(&heldmarks, heldkey(v->v_sptr, V_STRING));
+        break;
+    case V_VPTR:
+        r = keyadd(&ptrmarks, ptrkey(v->v_vptr, false));
+        break;
+    case V_OPTR:
+        r = keyadd(&ptrmarks, ptrkey(v->v_optr, true));
+        break;
+    }
+    if (r < 0)
+        markfailed = true;
+    return markfailed;
+}
+
+static void sweep() {
+    markfailed = false;
+    walkallvalues(markvisit, nullptr);
+    if (!markfailed) {
+        for (long i = 0; i < held.size; i++)
+            if (held.slots[i] != 0 && keyfind(&heldmarks, held.slots[i]) < 0)
+                heldrelease(held.slots[i]);
+        keyfree(&held);
+        held = heldmarks;
+        heldmarks = KEYSET{};
+        PTRSLOT *old = ptrtable;
+        long oldsize = ptrsize;
+        ptrtable = nullptr;
+        ptrsize = ptrcount = 0;
+        for (long i = 0; i < oldsize; i++) {
+            uintptr_t k = old[i].key;
+            if (k != 0 && keyfind(&ptrmarks, k) >= 0)
+                ptrstore((void *)(k >> 1), k & 1, &old[i].t);
+        }
+        free(old);
+    }
+    keyfree(&heldmarks);
+    keyfree(&ptrmarks);
+    long n = held.count + ptrcount;
+    sweepat = 2 * n > 1024 ? 2 * n : 1024;
+}
+
+// Only between the statements' own opcodes at the top level can every value be
+// walked: deeper, C code may hold values the walk cannot see.
+static void maybesweep() {
+    if (held.count + ptrcount >= sweepat && execdepth == 1 && curfuncname[0] == '*' &&
+        curfuncname[1] == '\0')
+        sweep();
+}
+
+void ptrhold(void *rec, int16_t type) {
+    uintptr_t key = heldkey(rec, type);
+    if (keyfind(&held, key) >= 0) {
+        heldrelease(key);   // already held once; the stack's reference goes
+        return;
+    }
+    maybesweep();
+    if (keyadd(&held, key) < 0)
+        math_error("No memory for pointers");
+}
+
+// ---- PTR and DEREF
+
+void o_ptr(FUNCDEF *) {
+    VALUE *e = stackptr;
+    switch (e->type) {
+    case V_RATIONAL:
+        ptrhold(e->v_num, V_RATIONAL);
+        e->type = V_NPTR;
+        e->v_nptr = e->v_num;
+        break;
+    case V_STRING:
+        ptrhold(e->v_str, V_STRING);
+        e->type = V_SPTR;
+        e->v_sptr = e->v_str;
+        break;
+    case V_ADDRESS:
+        checkaddr(e);
+        maybesweep();
+        // A missing association element has no storage of its own to point at:
+        // only a walk could vouch for the pointer, and none will.
+        if (isassocmiss(e->v_addr))
+            untrail(e);
+        ptrremember(e);
+        e->type = V_VPTR;
+        e->v_vptr = e->v_addr;
+        break;
+    case V_OCTET:
+        checkoctet(e);
+        maybesweep();
+        ptrremember(e);
+        e->type = V_OPTR;
+        e->v_optr = e->v_octet;
+        break;
+    default:
+        math_error("Addressing non-addressable type");
+    }
+    e->subtype = 0;
+}
+
+// A held record with another holder, with one more reference; else null.
+static void heldvalue(VALUE *e, void *rec, int16_t type) {
+    bool live = keyfind(&held, heldkey(rec, type)) >= 0 &&
+                (type == V_STRING ? ((STRING *)rec)->links : ((NUMBER *)rec)->links) > 1;
+    e->subtype = 0;
+    if (!live) {
+        e->type = V_NULL;
+        return;
+    }
+    if (type == V_STRING) {
+        e->v_str = slink((STRING *)rec);
+        e->type = V_STRING;
+    } else {
+        e->v_num = qretain((NUMBER *)rec);
+        e->type = V_RATIONAL;
+    }
+}
+
+// The entry e becomes the address or octet p points at, with the trail it was made
+// with, or a fatal error when no live storage holds it.
+static void follow(VALUE *e, void *p, bool octet) {
+    TRAIL t;
+    if (!ptrrecall(p, octet, &t))
+        staleaddress();
+    *trailof(e) = t;
+    e->subtype = 0;
+    if (octet) {
+        e->type = V_OCTET;
+        e->v_octet = (OCTET *)p;
+    } else {
+        e->type = V_ADDRESS;
+        e->v_addr = (VALUE *)p;
+    }
+}
+
+// Follows the pointer value pv into the entry e (which may be pv itself).
+static bool followpointer(VALUE *e, VALUE *pv) {
+    switch (pv->type) {
+    case V_VPTR:
+        follow(e, pv->v_vptr, false);
+        return true;
+    case V_OPTR:
+        follow(e, pv->v_optr, true);
+        return true;
+    case V_SPTR:
+        heldvalue(e, pv->v_sptr, V_STRING);
+        return true;
+    case V_NPTR:
+        heldvalue(e, pv->v_nptr, V_RATIONAL);
+        return true;
+    }
+    return false;
+}
+
+void o_deref(FUNCDEF *) {
+    VALUE *e = stackptr;
+    switch (e->type) {
+    case V_ADDRESS: {
+        VALUE *v = checkaddr(e);
+        switch (v->type) {
+        case V_ADDRESS:
+        case V_OCTET: {
+            // A variable that holds an address or an octet: nothing vouches for it
+            // but a walk.
+            VALUE copy = *v;
+            *e = copy;
+            TRAIL *t = trailof(e);
+            t->addr = copy.type == V_ADDRESS ? (void *)copy.v_addr : (void *)copy.v_octet;
+            t->octet = copy.type == V_OCTET;
+            t->root = ROOT_FIXED;
+            t->deep = 1;
+            t->depth = 0;
+            t->epoch = 0;
+            return;
+        }
+        default: {
+            VALUE pv = *v;
+            if (followpointer(e, &pv))
+                return;
+            copyvalue(v, e);
+            return;
+        }
+        }
+    }
+    case V_OCTET: {
+        OCTET *o = checkoctet(e);
+        setnumentry(e, itoq(*o));
+        return;
+    }
+    default: {
+        VALUE pv = *e;
+        if (!followpointer(e, &pv))
+            math_error("Dereferencing a non-variable");
+        return;
+    }
+    }
+}
+
+} // namespace velk
