@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "support/catch.h"
+#include "support/errstate.h"
 #include "support/qgmp.h"
 #include "values/assoc.h"
 #include "values/block.h"
@@ -136,12 +137,15 @@ VALUE callkeep(const char *name, Args &args, std::string *fatalmsg) {
     long i = findbuiltin(name);
     EXPECT_GE(i, 0) << name;
     std::string msg;
-    // Error values are results here, not counted against a limit.
-    int64_t savedmax = errmax;
-    errmax = -1;
-    auto run = [&]() { r = callbuiltin(i, args.count(), args.top()); };
-    bool returned = catching(run, &msg);
-    errmax = savedmax;
+    // Error values are results here, neither counted against a limit nor left
+    // counted for the tests after.
+    bool returned;
+    {
+        ErrState kept;
+        errmax = -1;
+        auto run = [&]() { r = callbuiltin(i, args.count(), args.top()); };
+        returned = catching(run, &msg);
+    }
     if (!returned) {
         afterjump();
         if (fatalmsg)
@@ -161,28 +165,25 @@ std::string calltxt(const char *name, Args &args) {
     return take(r);
 }
 
-// ---- user functions: a function whose code is ARGVALUE and RETURN, with the
-// stand-in for ARGVALUE calling the test's function on the values its arguments
-// designate.
+// ---- user functions: a function whose code is NOP and RETURN, with the engine's
+// NOP hook calling the test's function on the values its arguments designate.
 
 static UserFns *current;
-static void (*savedopcode)(int, FUNCDEF *, OPCALL *);
+static void (*savednop)(FUNCDEF *, long, VALUE *);
 
-static void userop(int op, FUNCDEF *fp, OPCALL *c) {
-    if (op != OP_ARGVALUE)
-        math_error("Opcode %s has no stand-in", opcodetable[op].name);
+static void userop(FUNCDEF *fp, long argcount, VALUE *argv) {
     // No object with a destructor here: the function may stop with a fatal error.
     VALUE *args[8];
-    long n = c->argcount < 8 ? c->argcount : 8;
+    long n = argcount < 8 ? argcount : 8;
     for (long i = 0; i < n; i++)
-        args[i] = c->args[i].type == V_ADDRESS ? c->args[i].v_addr : &c->args[i];
+        args[i] = argv[i].type == V_ADDRESS ? argv[i].v_addr : &argv[i];
     VALUE r = current->fns.at(fp->name)(args, (int)n);
     *pushentry() = r;
 }
 
 UserFns::UserFns() {
-    savedopcode = seam_opcode;
-    seam_opcode = userop;
+    savednop = seam_nop;
+    seam_nop = userop;
     current = this;
 }
 
@@ -190,14 +191,14 @@ UserFns::~UserFns() {
     for (auto &f : fns)
         if (definedfuncindex(f.first.c_str()) >= 0)
             undefinefunc(f.first.c_str());
-    seam_opcode = savedopcode;
+    seam_nop = savednop;
     current = nullptr;
 }
 
 void UserFns::define(const std::string &name, Fn fn) {
     if (definedfuncindex(name.c_str()) < 0) {
         startfunction(name.c_str(), 0);
-        emitop(OP_ARGVALUE);
+        emitop(OP_NOP);
         emitop(OP_RETURN);
         finishfunction();
     }

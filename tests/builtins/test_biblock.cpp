@@ -96,18 +96,24 @@ TEST(BlockBuiltins, SizesTooLargeForStorageAreRefused) {
     freevalue(&b2);
 }
 
+// Ids count on from the named blocks that earlier tests of the process made.
 TEST(BlockBuiltins, NamedBlocks) {
+    long before = countnblocks();
     Args mk{vstr("nb0"), vint(2)};
-    EXPECT_EQ(calltxt("blk", mk), "nblk 0(2:0000)");
+    VALUE first = callkeep("blk", mk);
+    ASSERT_EQ(first.type, V_NBLK);
+    int id0 = first.v_nblock->id;
+    auto nblk = [](long id, const char *rest) { return "nblk " + std::to_string(id) + rest; };
+    EXPECT_EQ(take(first), nblk(id0, "(2:0000)"));
     Args again{vstr("nb0"), vint(4), vint(8)};
-    EXPECT_EQ(calltxt("blk", again), "nblk 0(4:00000000)");
+    EXPECT_EQ(calltxt("blk", again), nblk(id0, "(4:00000000)"));
     Args other{vstr("nb1")};
-    EXPECT_EQ(calltxt("blk", other), "nblk 1(0:)");
+    EXPECT_EQ(calltxt("blk", other), nblk(id0 + 1, "(0:)"));
     Args count;
-    EXPECT_EQ(calltxt("blocks", count), "2");
+    EXPECT_EQ(calltxt("blocks", count), std::to_string(before + 2));
     runcases({
-        {"blocks", {vint(0)}, "nblk 0(4:00000000)"},
-        {"blocks", {vint(2)}, "err 10212"},
+        {"blocks", {vint(id0)}, nblk(id0, "(4:00000000)")},
+        {"blocks", {vint(id0 + 2)}, "err 10212"},
         {"blocks", {vint(-1)}, "err 10212"},
         {"blocks", {vnum("4294967296")}, "err 10212"},
         {"blocks", {vnum("18446744073709551616")}, "err 10212"},
@@ -116,15 +122,15 @@ TEST(BlockBuiltins, NamedBlocks) {
         {"blkfree", {vstr("nosuch")}, "err 10206"},
         {"blkfree", {vnum("2147483648")}, "err 10208"},
         {"blkfree", {vnum("4294967296")}, "err 10208"},
-        {"blkfree", {vint(7)}, "err 10208"},
+        {"blkfree", {vint(id0 + 7)}, "err 10208"},
         {"blkfree", {vint(-1)}, "err 10207"},
         {"blkfree", {vnum("1/2")}, "err 10207"},
         {"blkfree", {vints({})}, "err 10209"},
-        {"blkfree", {vint(1)}, "null"},
+        {"blkfree", {vint(id0 + 1)}, "null"},
         {"blkfree", {vstr("nb1")}, "null"},   // already freed: not an error
-        {"blocks", {}, "1"},
+        {"blocks", {}, std::to_string(before + 1)},
     });
-    NBLOCK *nb0 = findnblock(0);
+    NBLOCK *nb0 = findnblock(id0);
     VALUE h = vnblk(nb0);
     Args byhandle{h};
     // No-relocate refuses blkfree and growth by a copy, and changes nothing.
@@ -137,14 +143,14 @@ TEST(BlockBuiltins, NamedBlocks) {
     VALUE s = vstr("0123456789");
     Args grow{vaddr(&s), vnblk(nb0)};
     EXPECT_EQ(calltxt("copy", grow), "err 10229");
-    EXPECT_EQ(txt(&h), "nblk 0(4:00000000)");
+    EXPECT_EQ(txt(&h), nblk(id0, "(4:00000000)"));
     Args fits{vaddr(&s), vnblk(nb0), vint(0), vint(2), vint(0)};
     EXPECT_EQ(calltxt("copy", fits), "null");
-    EXPECT_EQ(txt(&h), "nblk 0(4:30310000)");
+    EXPECT_EQ(txt(&h), nblk(id0, "(4:30310000)"));
     Args unprot{vnblk(nb0), vint(-V_NORELOCATE)};
     EXPECT_EQ(calltxt("protect", unprot), "null");
     EXPECT_EQ(calltxt("blkfree", fr), "null");
-    EXPECT_EQ(txt(&h), "nblk 0(freed)");
+    EXPECT_EQ(txt(&h), nblk(id0, "(freed)"));
     freevalue(&s);
 }
 
