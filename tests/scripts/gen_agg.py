@@ -3,7 +3,8 @@
 output agg_*.out, each computed by a Python model of the builtin: lists and
 strings as Python sequences, matrices as flat lists, blocks as bytearrays,
 determinants and products with fractions (checked against PARI/GP's matdet when
-gp is installed). Run from this folder: python3 gen_agg.py"""
+gp is installed). Also writes agg_listing, the builtin listing from the table's fixture in
+tests/builtins. Run from this folder: python3 gen_agg.py"""
 import random
 import shutil
 import subprocess
@@ -382,9 +383,30 @@ def blockcopies():
     c.write()
 
 
+# ---- the builtin listing, from the table's hand-kept fixture
+def listing():
+    import ast
+    import re
+    rows = []
+    with open("../builtins/builtin_rows.inc") as f:
+        text = f.read()
+    for m in re.finditer(r'\{"(\w+)", (\d+), (\d+), \d+, \d+, \'.\',\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}', text):
+        name, lo, hi = m.group(1), int(m.group(2)), int(m.group(3))
+        desc = "".join(ast.literal_eval(p) for p in re.findall(r'"(?:[^"\\]|\\.)*"', m.group(4)))
+        counts = "%d+" % lo if hi == 1024 else "%d" % lo if lo == hi else "%d-%d" % (lo, hi)
+        rows.append("%-14s %-6s%s" % (name, counts, desc))
+    assert len(rows) == 304, len(rows)
+    with open("agg_listing.vlk", "w") as f:
+        f.write("## mode: stdin\n## The builtin listing, with the rest of the script waiting on standard input.\n"
+                "show builtin\nprint \"after the listing\"\n")
+    with open("agg_listing.out", "w") as f:
+        f.write("\nName\tArgs\tDescription\n\n" + "".join(r + "\n" for r in rows) + "\nafter the listing\n")
+
+
 mutators()
 sublists()
 searches()
 copies()
 matrices()
 blockcopies()
+listing()
