@@ -5,17 +5,15 @@ strings as Python sequences, matrices as flat lists, blocks as bytearrays,
 determinants and products with fractions (checked against PARI/GP's matdet when
 gp is installed). Also writes agg_listing, the builtin listing from the table's fixture in
 tests/builtins. Run from this folder: python3 gen_agg.py"""
+import os
 import random
-import shutil
-import subprocess
+import sys
 from fractions import Fraction as F
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../builtins/data"))
+from matmodel import det, gpcheck, qs  # noqa: E402
+
 rng = random.Random(2626)
-
-
-def qs(q):
-    q = F(q)
-    return str(q.numerator) if q.denominator == 1 else "%d/%d" % (q.numerator, q.denominator)
 
 
 def lit(v):
@@ -241,25 +239,6 @@ def copies():
 
 
 # ---- matrix functions against fractions
-def det(m):
-    n = len(m)
-    a = [row[:] for row in m]
-    d = F(1)
-    for k in range(n):
-        p = next((r for r in range(k, n) if a[r][k] != 0), None)
-        if p is None:
-            return F(0)
-        if p != k:
-            a[k], a[p] = a[p], a[k]
-            d = -d
-        d *= a[k][k]
-        for r in range(k + 1, n):
-            f = a[r][k] / a[k][k]
-            for col in range(k, n):
-                a[r][col] -= f * a[k][col]
-    return d
-
-
 def matrices():
     c = Case("agg_matrix", "det, mattrace, mattrans, cp and dp against Python's fractions.")
     dets = []
@@ -288,11 +267,7 @@ def matrices():
     c.cmd("mat Y[2,2,2]; print det(Y), mattrans(Y), cp(Z, Z), dp(A, Z)",
           "Error 10155 Error 10153 Error 10164 Error 10167")
     c.write()
-    if shutil.which("gp"):
-        script = "".join("print(matdet(Mat([%s])))\n" % ";".join(",".join(qs(x) for x in r) for r in m)
-                         for m, _ in dets)
-        out = subprocess.run(["gp", "-q", "-f"], input=script, capture_output=True, text=True).stdout
-        assert out.split() == [qs(d) for _, d in dets], "gp's matdet disagrees"
+    gpcheck([m for m, _ in dets])
 
 
 # ---- copies between blocks and strings against bytearrays

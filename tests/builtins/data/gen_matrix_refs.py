@@ -4,10 +4,10 @@ rational matrices and vectors, computed with Python's fractions, for the matrix
 builtins' tests. When PARI/GP is installed, every determinant is also checked
 against gp's matdet. Run from this folder: python3 gen_matrix_refs.py > matrix_refs.inc"""
 import random
-import shutil
-import subprocess
 import sys
 from fractions import Fraction as F
+
+from matmodel import det, gpcheck, qs
 
 rng = random.Random(2026)
 
@@ -19,32 +19,9 @@ def rat(bits):
     return F(num, rng.randint(1, 1 << bits))
 
 
-def det(m):
-    n = len(m)
-    a = [row[:] for row in m]
-    d = F(1)
-    for k in range(n):
-        p = next((r for r in range(k, n) if a[r][k] != 0), None)
-        if p is None:
-            return F(0)
-        if p != k:
-            a[k], a[p] = a[p], a[k]
-            d = -d
-        d *= a[k][k]
-        for r in range(k + 1, n):
-            f = a[r][k] / a[k][k]
-            for c in range(k, n):
-                a[r][c] -= f * a[k][c]
-    return d
-
-
-def s(q):
-    return str(q.numerator) if q.denominator == 1 else f"{q.numerator}/{q.denominator}"
-
-
 def row(op, shape, elems, other, want):
-    print('{"%s", "%s", "%s", "%s", "%s"},' % (op, shape, " ".join(map(s, elems)),
-                                              " ".join(map(s, other)), want))
+    print('{"%s", "%s", "%s", "%s", "%s"},' % (op, shape, " ".join(map(qs, elems)),
+                                              " ".join(map(qs, other)), want))
 
 
 dets = []
@@ -58,24 +35,19 @@ for case in range(60):
         m[n - 1] = [2 * x for x in m[0]]
     lo = rng.randint(-2, 2)
     flat = [x for r in m for x in r]
-    row("det", f"{lo}:{lo + n - 1},{lo}:{lo + n - 1}", flat, [], s(det(m)))
+    row("det", f"{lo}:{lo + n - 1},{lo}:{lo + n - 1}", flat, [], qs(det(m)))
     dets.append((m, det(m)))
-    row("mattrace", f"0:{n - 1},1:{n}", flat, [], s(sum(m[i][i] for i in range(n))))
+    row("mattrace", f"0:{n - 1},1:{n}", flat, [], qs(sum(m[i][i] for i in range(n))))
 for case in range(30):
     bits = rng.choice([3, 30, 90])
     a = [rat(bits) for _ in range(3)]
     b = [rat(bits) for _ in range(3)]
     c = [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
-    row("cp", "1:3", a, b, " ".join(map(s, c)))
+    row("cp", "1:3", a, b, " ".join(map(qs, c)))
     n = rng.randint(1, 9)
     a = [rat(bits) for _ in range(n)]
     b = [rat(bits) for _ in range(n)]
-    row("dp", f"0:{n - 1}", a, b, s(sum(x * y for x, y in zip(a, b))))
+    row("dp", f"0:{n - 1}", a, b, qs(sum(x * y for x, y in zip(a, b))))
 
-if shutil.which("gp"):
-    script = "".join("print(matdet(Mat([%s])))\n" % ";".join(",".join(s(x) for x in r) for r in m)
-                     for m, _ in dets)
-    out = subprocess.run(["gp", "-q", "-f"], input=script, capture_output=True, text=True).stdout
-    got = out.split()
-    assert got == [s(d) for _, d in dets], "gp's matdet disagrees"
+if gpcheck([m for m, _ in dets]):
     print("checked %d determinants against gp" % len(dets), file=sys.stderr)
