@@ -91,31 +91,19 @@ static VALUE fileresult(int rc, ZVALUE res, WIDE start, int efile) {
     }
 }
 
-// Forward from start while a match can begin at or before last.
-static VALUE searchfile(long id, STRING *text, WIDE start, WIDE last, const SEARCHERRS &e) {
-    if (last < start)
+// Forward from from while a match can begin at or before bound, or backward from
+// from down to bound.
+static VALUE searchfile(long id, STRING *text, WIDE from, WIDE bound, bool back,
+                        const SEARCHERRS &e) {
+    if (back ? bound > from : bound < from)
         return nullvalue();
-    ZVALUE zs, zl, res;
-    utoz((FULL)start, &zs);
-    utoz((FULL)last, &zl);
-    errno = 0;
-    int rc = searchid(id, text, zs, zl, &res);
-    zrelease(zs);
-    zrelease(zl);
-    return fileresult(rc, res, start, e.file);
-}
-
-// Backward from from down to first.
-static VALUE rsearchfile(long id, STRING *text, WIDE from, WIDE first, const SEARCHERRS &e) {
-    if (first > from)
-        return nullvalue();
-    ZVALUE zf, zfirst, res;
+    ZVALUE zf, zb, res;
     utoz((FULL)from, &zf);
-    utoz((FULL)first, &zfirst);
+    utoz((FULL)bound, &zb);
     errno = 0;
-    int rc = rsearchid(id, text, zf, zfirst, &res);
+    int rc = back ? rsearchid(id, text, zf, zb, &res) : searchid(id, text, zf, zb, &res);
     zrelease(zf);
-    zrelease(zfirst);
+    zrelease(zb);
     return fileresult(rc, res, from, e.file);
 }
 
@@ -186,7 +174,7 @@ static VALUE searchany(int count, VALUE **vals, bool back) {
     if (!back) {
         WIDE from = hasstart ? start : pos;
         WIDE to = count < 4 ? size : hasend ? end : pos;
-        return searchfile(x->v_file, v->v_str, from, to - len, e);
+        return searchfile(x->v_file, v->v_str, from, to - len, false, e);
     }
     WIDE from, first = 0;
     if (count < 4) {
@@ -197,7 +185,7 @@ static VALUE searchany(int count, VALUE **vals, bool back) {
     }
     if (from > size - len)
         from = size - len;
-    return rsearchfile(x->v_file, v->v_str, from, first, e);
+    return searchfile(x->v_file, v->v_str, from, first, true, e);
 }
 
 VALUE bi_search(int count, VALUE **vals) {
