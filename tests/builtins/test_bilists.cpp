@@ -67,7 +67,7 @@ TEST(ListBuiltins, JoinRefusesNonLists) {
     freevalue(&L);
 }
 
-// The spec's examples and the mutators' refusals: each refused call leaves the
+// Worked examples and the mutators' refusals: each refused call leaves the
 // list as it was.
 TEST(ListMutators, ExamplesAndRefusals) {
     VALUE L = vints({1, 2});
@@ -294,34 +294,29 @@ TEST(Sublists, Refusals) {
 TEST(Copies, ReverseAndSortCarryTheSubtype) {
     VALUE L = vlist({vint(3), vstr("b"), vint(1), vstr("a"), vint(2), vnum("1/2")});
     L.subtype = V_NOCHANGE | V_NOCOPYTO;
-    Args a{vaddr(&L)};
-    VALUE r = callkeep("sort", a);
-    EXPECT_EQ(txt(&r), "list(1/2,1,2,3,\"a\",\"b\")");
-    EXPECT_EQ(r.subtype, V_NOCHANGE | V_NOCOPYTO);
-    freevalue(&r);
-    r = callkeep("reverse", a);
-    EXPECT_EQ(txt(&r), "list(1/2,2,\"a\",1,\"b\",3)");
-    EXPECT_EQ(r.subtype, V_NOCHANGE | V_NOCOPYTO);
-    freevalue(&r);
-    EXPECT_EQ(txt(&L), "list(3,\"b\",1,\"a\",2,1/2)");
     VALUE M = vmat({{1, 2}, {0, 1}}, {vint(4), vint(3), vint(2), vint(1)});
     M.subtype = V_NORELOCATE;
-    Args m{vaddr(&M)};
-    r = callkeep("sort", m);
-    EXPECT_EQ(txt(&r), "mat[1:2,0:1](1,2,3,4)");
-    EXPECT_EQ(r.subtype, V_NORELOCATE);
-    freevalue(&r);
-    r = callkeep("reverse", m);
-    EXPECT_EQ(txt(&r), "mat[1:2,0:1](1,2,3,4)");
-    EXPECT_EQ(r.subtype, V_NORELOCATE);
-    freevalue(&r);
     VALUE s = vstr("abc");
     s.subtype = V_NOASSIGNTO;
-    Args sa{vaddr(&s)};
-    r = callkeep("reverse", sa);
-    EXPECT_EQ(txt(&r), "\"cba\"");
-    EXPECT_EQ(r.subtype, V_NOASSIGNTO);
-    freevalue(&r);
+    struct {
+        const char *name;
+        VALUE *arg;
+        const char *want;
+    } cases[] = {
+        {"sort", &L, "list(1/2,1,2,3,\"a\",\"b\")"},
+        {"reverse", &L, "list(1/2,2,\"a\",1,\"b\",3)"},
+        {"sort", &M, "mat[1:2,0:1](1,2,3,4)"},
+        {"reverse", &M, "mat[1:2,0:1](1,2,3,4)"},
+        {"reverse", &s, "\"cba\""},
+    };
+    for (auto &c : cases) {
+        Args a{vaddr(c.arg)};
+        VALUE r = callkeep(c.name, a);
+        EXPECT_EQ(txt(&r), c.want) << c.name;
+        EXPECT_EQ(r.subtype, c.arg->subtype) << c.name;
+        freevalue(&r);
+    }
+    EXPECT_EQ(txt(&L), "list(3,\"b\",1,\"a\",2,1/2)");
     freevalue(&s);
     freevalue(&L);
     freevalue(&M);
