@@ -34,7 +34,7 @@ def best(fn, reps):
 
 def velk_times(binary, env):
     r = subprocess.run([binary, '--benchmark_filter=BM_(ListSort|Builtin(Sort|Search|Copy))',
-                        '--benchmark_format=json', '--benchmark_repetitions=5'],
+                        '--benchmark_format=json', '--benchmark_repetitions=10'],
                        capture_output=True, text=True, check=True, env=env)
     out = {}
     for b in json.loads(r.stdout)['benchmarks']:
