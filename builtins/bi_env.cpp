@@ -1,39 +1,162 @@
-// Environment, interpreter-state and hashing builtins: the host and process,
-// output bases, eval, freeing state, the custom gate, hashes.
-// Not built yet: every handler refuses its call.
-#include "builtins/builtins.h"
+// Builtins that talk to the process and its host: the script's arguments and
+// command text, the search path and version, clocks, environment variables,
+// shell commands, pauses and the terminal.
+#include "builtins/bienv.h"
+#include "host/host.h"
+#include "values/config.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace velk {
 
-VALUE bi_argv(int, VALUE **) { bi_unbuilt("argv"); }
-NUMBER *bi_base(int, NUMBER **) { bi_unbuilt("base"); }
-NUMBER *bi_base2(int, NUMBER **) { bi_unbuilt("base2"); }
-VALUE bi_cmdbuf(int, VALUE **) { bi_unbuilt("cmdbuf"); }
-VALUE bi_ctime(int, VALUE **) { bi_unbuilt("ctime"); }
-VALUE bi_custom(int, VALUE **) { bi_unbuilt("custom"); }
-VALUE bi_display(int, VALUE **) { bi_unbuilt("display"); }
-VALUE bi_eval(VALUE *) { bi_unbuilt("eval"); }
-VALUE bi_free(int, VALUE **) { bi_unbuilt("free"); }
-VALUE bi_freebernoulli(int, VALUE **) { bi_unbuilt("freebernoulli"); }
-VALUE bi_freeeuler(int, VALUE **) { bi_unbuilt("freeeuler"); }
-VALUE bi_freeglobals(int, VALUE **) { bi_unbuilt("freeglobals"); }
-VALUE bi_freeredc(int, VALUE **) { bi_unbuilt("freeredc"); }
-VALUE bi_freestatics(int, VALUE **) { bi_unbuilt("freestatics"); }
-VALUE bi_getenv(VALUE *) { bi_unbuilt("getenv"); }
-VALUE bi_hash(int, VALUE **) { bi_unbuilt("hash"); }
-VALUE bi_inputlevel(int, VALUE **) { bi_unbuilt("inputlevel"); }
-VALUE bi_null(int, VALUE **) { bi_unbuilt("null"); }
-VALUE bi_putenv(int, VALUE **) { bi_unbuilt("putenv"); }
-NUMBER *bi_runtime() { bi_unbuilt("runtime"); }
-VALUE bi_sha1(int, VALUE **) { bi_unbuilt("sha1"); }
-VALUE bi_sleep(int, VALUE **) { bi_unbuilt("sleep"); }
-VALUE bi_system(VALUE *) { bi_unbuilt("system"); }
-NUMBER *bi_systime() { bi_unbuilt("systime"); }
-NUMBER *bi_time() { bi_unbuilt("time"); }
-NUMBER *bi_usertime() { bi_unbuilt("usertime"); }
-VALUE bi_velk_tty(int, VALUE **) { bi_unbuilt("velk_tty"); }
-VALUE bi_velklevel(int, VALUE **) { bi_unbuilt("velklevel"); }
-VALUE bi_velkpath(int, VALUE **) { bi_unbuilt("velkpath"); }
-VALUE bi_version(int, VALUE **) { bi_unbuilt("version"); }
+VALUE textvalue(const char *text, const char *nomem) {
+    if (text == nullptr)
+        return nullvalue();
+    VALUE r{};
+    r.type = V_STRING;
+    if (text[0] == '\0') {
+        r.v_str = makenewstring("");
+        return r;
+    }
+    char *copy = strdup(text);
+    if (copy == nullptr)
+        math_error("%s", nomem);
+    r.v_str = makestring(copy);
+    return r;
+}
+
+static const char NOSTRING[] = "Cannot allocate string";
+
+VALUE bi_argv(int count, VALUE **vals) {
+    if (count == 0)
+        return numbervalue(itoq(script_argc));
+    const VALUE *v = vals[0];
+    if (!isinteger(v) || qisneg(v->v_num) || zge31b(v->v_num->num))
+        math_error("argv argument must be a integer [0,2^31)");
+    long n = qtoi(v->v_num);
+    if (n == 0)
+        return textvalue(argv0_name, NOSTRING);
+    if (n < script_argc && script_argv != nullptr)
+        return textvalue(script_argv[n - 1], NOSTRING);
+    return nullvalue();
+}
+
+VALUE bi_cmdbuf(int, VALUE **) {
+    return textvalue(cmdbuf, "Cannot allocate string in cmdbuf");
+}
+
+VALUE bi_velkpath(int, VALUE **) {
+    return textvalue(velkpath, NOSTRING);
+}
+
+VALUE bi_version(int, VALUE **) {
+    return textvalue(version(), NOSTRING);
+}
+
+VALUE bi_ctime(int, VALUE **) {
+    time_t now = time(nullptr);
+    char buf[64];
+    // The reentrant form: the platform's shared buffer may be another caller's.
+    if (ctime_r(&now, buf) == nullptr)
+        return errorvalue(errno);
+    return textvalue(buf, NOSTRING);
+}
+
+NUMBER *bi_time() {
+    return stoq((SFULL)time(nullptr));
+}
+
+// who's user (0), system (1) or both (2) processor time, as exact seconds.
+static NUMBER *cputime(int which) {
+    struct rusage ru;
+    if (getrusage(RUSAGE_SELF, &ru) != 0)
+        return qretain(&_qzero_);
+    long sec = 0, usec = 0;
+    if (which != 1) {
+        sec += ru.ru_utime.tv_sec;
+        usec += ru.ru_utime.tv_usec;
+    }
+    if (which != 0) {
+        sec += ru.ru_stime.tv_sec;
+        usec += ru.ru_stime.tv_usec;
+    }
+    NUMBER *s = itoq(sec), *f = iitoq(usec, 1000000);
+    NUMBER *r = qqadd(s, f);
+    qrelease(s);
+    qrelease(f);
+    return r;
+}
+
+NUMBER *bi_usertime() { return cputime(0); }
+NUMBER *bi_systime() { return cputime(1); }
+NUMBER *bi_runtime() { return cputime(2); }
+
+VALUE bi_getenv(VALUE *v) {
+    if (v->type != V_STRING)
+        math_error("Non-string argument for getenv");
+    return textvalue(getenv(v->v_str->text), NOSTRING);
+}
+
+// The command starts after everything written so far has reached its descriptor:
+// the output channel's stream and the standard streams are flushed, so that the
+// command's output follows the script's.
+VALUE bi_system(VALUE *v) {
+    if (v->type != V_STRING)
+        math_error("Non-string argument for system");
+    if (!perm_exec)
+        math_error("execution disallowed by -m");
+    const char *cmd = v->v_str->text;
+    if (conf != nullptr && (conf->velk_debug & VELKDBG_SHELL))
+        printf("%s\n", cmd);
+    if (outfile != nullptr)
+        fflush(outfile);
+    fflush(stdout);
+    fflush(stderr);
+    return numbervalue(itoq(shell_system(cmd)));
+}
+
+VALUE bi_sleep(int count, VALUE **vals) {
+    long secs = 1;
+    if (count > 0) {
+        const VALUE *v = vals[0];
+        if (v->type != V_RATIONAL || qisneg(v->v_num))
+            return errorvalue(E_SLEEP);
+        NUMBER *q = v->v_num;
+        if (qisfrac(q)) {
+            // A fraction of a second is slept in steps of 2^-20 seconds.
+            NUMBER *scaled = qscale(q, 20);
+            NUMBER *whole = qint(scaled);
+            qrelease(scaled);
+            bool toolong = zge31b(whole->num);
+            long us = toolong ? 0 : qtoi(whole);
+            qrelease(whole);
+            if (toolong)
+                return errorvalue(E_SLEEP);
+            // nanosleep takes any length, where usleep may refuse a second or more.
+            struct timespec ts = {us / 1000000, (us % 1000000) * 1000};
+            nanosleep(&ts, nullptr);
+            return nullvalue();
+        }
+        if (zge31b(q->num))
+            return errorvalue(E_SLEEP);
+        secs = qtoi(q);
+    }
+    unsigned left = sleep((unsigned)secs);
+    if (left != 0)
+        return numbervalue(itoq((long)left));
+    return nullvalue();
+}
+
+VALUE bi_velk_tty(int, VALUE **) {
+    if (!velk_tty(0))
+        return errorvalue(E_TTY);
+    return nullvalue();
+}
 
 } // namespace velk

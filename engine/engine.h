@@ -404,7 +404,27 @@ void emitsymboladdr(const char *name, int specifier);
 int parsedeclarations(int kind);
 int parseonevar(int kind);
 
+// ---- command reader (engine/reader.cpp, engine/compdefine.cpp)
+// Reads the current input level command by command and returns at its end, or as
+// soon as a quit has closed it. With toplevel clear (a file being read) the reading
+// has a file scope of its own. An abort leaves by the scan-error jump with 30, or
+// ends the process with status 30.
+void readcommands(int toplevel);
+// One file name of a command into name (MAXCMD characters and a NUL): a word, a
+// string literal, or "$" and the name of a global holding a string. Returns 0 when
+// a name was read, 1 at a newline and -1 at any other token (both left to be read).
+// With once given, a first word "-once" sets *once for the name after it.
+int readfilename(char *name, int *once);
+// Compiles one command into "*" (nested: the whole input level into "**") and runs
+// it unless compile errors were counted: 1 when it ran, 0 when not.
+int compileandrun(int nested);
+void definecommand(void);   // the define command, after its keyword
+
 // ---- between the engine's own files
+// The command reader's compilation of one command into "*" (nested: of the whole
+// input level into "**"): a braced block, or the statements up to a newline or the
+// end of input, closed with UNDEF and RETURN. Returns the compile errors.
+long compilecommand(int nested);
 extern uint64_t curcapacity;       // words curfunc has room for
 void growcurfunc(void);            // more room for curfunc, geometrically
 int lastopcode(void);              // the last opcode emitted, 0 for none

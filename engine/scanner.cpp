@@ -150,9 +150,10 @@ static bool isdig(int c) {
     return c >= '0' && c <= '9';
 }
 
+// Every word of a script comes here: the first letter decides before a full compare.
 static int keyword(const char *word) {
     for (const KEYWORD &k : keywordtable)
-        if (strcmp(k.text, word) == 0)
+        if (k.text[0] == word[0] && strcmp(k.text, word) == 0)
             return k.token;
     return 0;
 }

@@ -122,8 +122,28 @@ void printstatics(void) {
     printf("\nNumber: %ld\n", n);
 }
 
-// Strings are written between double quotes as they are, without escapes, so one
-// holding a quote or a newline does not read back.
+// A string as a literal that reads back as the same octets: quotes, backslashes
+// and control characters escaped.
+static void printliteral(const STRING *str) {
+    math_chr('"');
+    for (long i = 0; i < str->len; i++) {
+        unsigned char c = (unsigned char)str->text[i];
+        if (c == '"' || c == '\\') {
+            math_chr('\\');
+            math_chr(c);
+        } else if (c == '\n') {
+            math_str("\\n");
+        } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            math_fmt("\\x%02x", c);
+        } else {
+            math_chr(c);
+        }
+    }
+    math_chr('"');
+}
+
+// Written in hexadecimal so that every number reads back exactly. The file's own
+// errors count: one is reported as a failed write.
 int saveglobals(const char *name) {
     FILE *fp = f_permopen(name, "w");
     if (fp == nullptr)
@@ -136,12 +156,16 @@ int saveglobals(const char *name) {
         if (t != V_RATIONAL && t != V_COMPLEX && t != V_STRING)
             return;
         math_fmt("%s = ", sp->name);
-        printvalue(&sp->value, PRINT_QUOTED);
+        if (t == V_STRING)
+            printliteral(sp->value.v_str);
+        else
+            printvalue(&sp->value, PRINT_QUOTED);
         math_str(";\n");
     });
     math_setmode(oldmode);
     math_setoutfile(oldout);
-    return fclose(fp) != 0 ? 1 : 0;
+    bool failed = ferror(fp) != 0;
+    return fclose(fp) != 0 || failed ? 1 : 0;
 }
 
 } // namespace velk

@@ -209,12 +209,18 @@ void reinit_library(void);          // a host calls it after every jump back to 
 void libvelk_call_me_last(void);
 void cvmalloc_error(const char *msg);   // offered to hosts; nothing in the library calls it
 
-// Seams of start-up and reinit_library to later steps; both default to doing
-// nothing. The scanner points resetscanner_hook at its reset (or start-up calls
-// that directly once it exists). eval points evalreset_hook at a routine that puts
-// back what the outermost eval a fatal error interrupted had changed (its
-// stop-on-error setting), so that it does not outlive the jump.
+// Seams of start-up and reinit_library: the scanner's reset (resetscanner by
+// default), and anything else an eval a fatal error interrupted had changed, so
+// that it does not outlive the jump (nothing by default).
 extern void (*resetscanner_hook)(void);
 extern void (*evalreset_hook)(void);
+
+// eval's stop-on-error setting: evalstop_enter sets stoponerror to -1 for an
+// evaluation and returns the value that evalstop_leave puts back when it ends.
+// reinit_library puts back what the outermost evaluation a jump cut short found.
+extern int evalnest;          // evaluations running
+extern long evalstopsaved;    // stoponerror as the outermost found it
+long evalstop_enter(void);
+void evalstop_leave(long old);
 
 } // namespace velk

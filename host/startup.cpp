@@ -23,8 +23,25 @@ int lib_started = 0;
 int lib_inited = 0;
 
 static void noreset(void) {}
-void (*resetscanner_hook)(void) = noreset;
+void (*resetscanner_hook)(void) = resetscanner;
 void (*evalreset_hook)(void) = noreset;
+
+int evalnest = 0;
+long evalstopsaved = 0;
+
+long evalstop_enter(void) {
+    long old = stoponerror;
+    if (evalnest++ == 0)
+        evalstopsaved = old;
+    stoponerror = -1;
+    return old;
+}
+
+void evalstop_leave(long old) {
+    stoponerror = old;
+    if (evalnest > 0)
+        evalnest--;
+}
 
 constexpr long VELKDBG_RUNSTATE = 32;   // velk_debug bit that traces the start-up's run state
 
@@ -135,6 +152,10 @@ void reinit_library(void) {
     input_waiting = 0;
     // An eval that a fatal error cut short left its own stop-on-error setting in
     // place; it must not outlive the jump.
+    if (evalnest > 0) {
+        stoponerror = evalstopsaved;
+        evalnest = 0;
+    }
     evalreset_hook();
     // Walks over values that the jump cut short, and what they kept or held; the
     // output mode that printing an association's indices had switched. Innermost

@@ -11,6 +11,7 @@
 #include "bitest.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "support/errstate.h"
 #include "support/qgmp.h"
 
 using namespace velk;
@@ -57,6 +58,25 @@ std::string fatal1(const char *name, VALUE arg) {
     Args one{arg};
     return fatalof([&] { call(name, one); });
 }
+
+// The error state as a process starts with it: no count, the default limit, no
+// last number, no user-defined errors. What a case changes is put back after it.
+class ErrorBuiltins : public ::testing::Test {
+protected:
+    ErrState saved;
+    long stop = stoponerror;
+    void SetUp() override {
+        errcount = 0;
+        errmax = 20;
+        velk_errno = 0;
+        stoponerror = 0;
+        nextusererror = E_USERDEF;
+    }
+    void TearDown() override {
+        stoponerror = stop;
+        nextusererror = E_USERDEF;
+    }
+};
 
 const char *row(int e) {
     return errortable[e - E__BASE];
@@ -162,7 +182,7 @@ TEST(ErrorTable, TextsAtTheNumbersRaised) {
 
 // ---- count, limits and the last number
 
-TEST(ErrorBuiltins, CountAndLimits) {
+TEST_F(ErrorBuiltins, CountAndLimits) {
     errcount = 7;
     EXPECT_EQ(call0("errcount"), "num 7");
     EXPECT_EQ(call1("errcount", vnum("2147483647")), "num 7");
@@ -193,14 +213,14 @@ TEST(ErrorBuiltins, CountAndLimits) {
 }
 
 // A limit set below the count is met by the next counted error, not by the setting.
-TEST(ErrorBuiltins, LimitMetByTheNextError) {
+TEST_F(ErrorBuiltins, LimitMetByTheNextError) {
     errcount = 5;
     EXPECT_EQ(call1("errmax", vnum("2")), "num 20");
     EXPECT_EQ(fatal1("error", vnum("10001")),
               "Error 10001 caused errcount to exceed errmax");
 }
 
-TEST(ErrorBuiltins, LastNumber) {
+TEST_F(ErrorBuiltins, LastNumber) {
     errmax = -1;
     EXPECT_EQ(call1("errno", verr(5)), "num 5");
     EXPECT_EQ(velk_errno, 5);
@@ -217,7 +237,7 @@ TEST(ErrorBuiltins, LastNumber) {
 
 // ---- making error values
 
-TEST(ErrorBuiltins, ErrorValues) {
+TEST_F(ErrorBuiltins, ErrorValues) {
     errmax = -1;
     struct {
         VALUE arg;
@@ -249,7 +269,7 @@ TEST(ErrorBuiltins, ErrorValues) {
 
 // The last number may be set up to 65535, beyond any error value's number: error()
 // refuses it as error(n) does, instead of making the type of its low 16 bits.
-TEST(ErrorBuiltins, ErrorOfANumberBeyondTheLargest) {
+TEST_F(ErrorBuiltins, ErrorOfANumberBeyondTheLargest) {
     errmax = -1;
     EXPECT_EQ(call1("errno", vnum("40000")), "num 0");
     EXPECT_EQ(call0("error"), "error 10186");
@@ -266,7 +286,7 @@ TEST(ErrorBuiltins, ErrorOfANumberBeyondTheLargest) {
 
 // ---- user-defined errors
 
-TEST(ErrorBuiltins, NewErrors) {
+TEST_F(ErrorBuiltins, NewErrors) {
     errmax = -1;
     ::testing::internal::CaptureStdout();
     listerrorvalues();
@@ -291,7 +311,7 @@ TEST(ErrorBuiltins, NewErrors) {
 }
 
 // Numbers run to 32766; the last new text is refused, texts already known are not.
-TEST(ErrorBuiltins, NewErrorsUpToTheLast) {
+TEST_F(ErrorBuiltins, NewErrorsUpToTheLast) {
     errmax = -1;
     for (int n = E_USERDEF; n < E__MAXNUM; n++) {
         std::string text = "user error " + std::to_string(n);
@@ -310,7 +330,7 @@ TEST(ErrorBuiltins, NewErrorsUpToTheLast) {
 
 // ---- texts
 
-TEST(ErrorBuiltins, Texts) {
+TEST_F(ErrorBuiltins, Texts) {
     errmax = -1;
     struct {
         VALUE arg;

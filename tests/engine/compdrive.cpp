@@ -1,4 +1,4 @@
-// The compiler driven as the command reader will drive it, and the checker of the
+// The compiler driven as the command reader drives it, and the checker of the
 // code it emits.
 #include "compdrive.h"
 
@@ -23,28 +23,8 @@ long compilecommand(void) {
     while (tok == TOK_SEMI || tok == TOK_NEWLINE);
     if (tok == TOK_EOF)
         return -1;
-    startfunction("*", 0);
-    if (tok == TOK_LBRACE) {
-        // A braced command ends at its "}"; what follows is the next command.
-        parseblock(nullptr, nullptr, nullptr, nullptr);
-    } else {
-        pushbacktoken();
-        for (;;) {
-            tok = nexttoken();
-            if (tok == TOK_NEWLINE || tok == TOK_EOF)
-                break;
-            if (tok == TOK_SEMI)
-                continue;
-            pushbacktoken();
-            parsestatement(nullptr, nullptr, nullptr, nullptr);
-        }
-        if (tok == TOK_EOF)
-            pushbacktoken();
-    }
-    emitop(OP_UNDEF);
-    emitop(OP_RETURN);
-    checkundefinedlabels();
-    return scanerrorcount;
+    pushbacktoken();
+    return velk::compilecommand(0);
 }
 
 long compilebody(const char *name, const char *const *params, int nparams) {

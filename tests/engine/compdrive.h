@@ -1,4 +1,4 @@
-// Driving the compiler as the command reader will for plain statements, and
+// Driving the compiler as the command reader does for plain statements, and
 // checking the code it leaves. Plain C++ without the test framework, so that the
 // fuzz targets use the same code.
 #pragma once

@@ -68,11 +68,13 @@ Compiled compiletext(const std::string &text, bool recover) {
     ScanMessages m(recover);
     int depth = inputdepth();
     openinputstring(text.data(), (long)text.size());
+    int mode = settokenmode(TM_NEWLINES);   // each command sets it; put back afterwards
     {
         FdCapture o(1);
         c.status = drive(&c.listings);
         c.out = o.text();
     }
+    settokenmode(mode);
     if (c.status == 40)
         c.fatal = velk_err_msg;
     while (inputdepth() > depth)

@@ -8,6 +8,7 @@
 
 #include "builtins/builtins.h"
 #include "etest.h"
+#include "support/alone.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
 
@@ -27,7 +28,8 @@ long constant(const char *q) {
     return addqconstant(velktest::toq(q));
 }
 
-// Live slots above the shared constants.
+// Live slots above the shared constants, of the table a new process has: the cases
+// that count them run alone.
 long ownslots() {
     trimconstants();
     return constcount - QCONSTCOUNT;
@@ -41,6 +43,8 @@ std::string compiled(const std::function<void()> &emits) {
 }
 
 TEST(Emit, ConstantChainsFoldToTheirValue) {
+    if (!velktest::alone())
+        return;
     StandIns s;
     for (auto &c : foldchains) {
         startfunction("f", 0);
@@ -75,6 +79,8 @@ TEST(Emit, ConstantChainsFoldToTheirValue) {
 }
 
 TEST(Emit, RewritesLeaveTheCheaperCode) {
+    if (!velktest::alone())
+        return;
     StandIns s;
     GLOBALSYM *g = addglobal("g", 0);
     struct {
@@ -227,6 +233,8 @@ TEST(Emit, BuiltinsWithAnOpcodeOfTheirOwn) {
 }
 
 TEST(Emit, BuffersGrowAndKeepTheirCode) {
+    if (!velktest::alone())
+        return;
     StandIns s;
     for (int nested = 0; nested < 2; nested++) {
         startfunction("big", nested);
@@ -294,6 +302,8 @@ TEST(Labels, NamedLabels) {
 }
 
 TEST(Functions, DefineRedefineAndListTheCode) {
+    if (!velktest::alone())
+        return;
     StandIns s;
     velktest::ConfCopy cc;
     cc.c.resource_debug = 3;
@@ -337,6 +347,8 @@ TEST(Functions, DefineRedefineAndListTheCode) {
 }
 
 TEST(Functions, AFailedDefinitionGivesItsConstantsBack) {
+    if (!velktest::alone())
+        return;
     StandIns s;
     startfunction("bad", 0);
     emitop1(OP_NUMBER, constant("5/4"));
@@ -365,6 +377,8 @@ TEST(Functions, AFailedDefinitionGivesItsConstantsBack) {
 }
 
 TEST(Functions, AFunctionUndefinedWhileItRunsIsFreedWhenItEnds) {
+    if (!velktest::alone())
+        return;
     resetvaluestack();
     StandIns s;
     long idx = definefunc("self", {OP_NOP, OP_NUMBER, 0, OP_RETURN});
@@ -397,6 +411,8 @@ TEST(Functions, FreefuncChecksItsArgument) {
 }
 
 TEST(Functions, Listings) {
+    if (!velktest::alone())   // the listings show every name the table has
+        return;
     StandIns s;
     velktest::ConfCopy cc;
     cc.c.resource_debug = 0;

@@ -7,6 +7,7 @@
 
 #include "etest.h"
 #include "optest.h"
+#include "support/objreg.h"
 #include "support/qgmp.h"
 #include "values/object.h"
 #include "values/str.h"
@@ -305,6 +306,7 @@ VALUE object() {
 }
 
 TEST(NestedList, ScriptCodeMayChangeOrReleaseTheLists) {
+    velktest::ObjReg reg;
     Fresh f;
     etest::StandIns s;
     initconstants();

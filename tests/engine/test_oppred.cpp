@@ -8,6 +8,7 @@
 #include "builtins/builtins.h"
 #include "etest.h"
 #include "optest.h"
+#include "support/objreg.h"
 #include "support/qgmp.h"
 #include "values/hash.h"
 #include "values/matrix.h"
@@ -363,6 +364,7 @@ TEST(OpPred, Links) {
 }
 
 TEST(OpPred, IsDefinedAndIsObjType) {
+    velktest::ObjReg reg;
     Fresh f;
     etest::StandIns s;
     etest::definefunc("f20", {});

@@ -10,6 +10,7 @@
 #include "etest.h"
 #include "optest.h"
 #include "support/confcopy.h"
+#include "support/objreg.h"
 #include "support/qgmp.h"
 #include "values/object.h"
 
@@ -386,6 +387,7 @@ TEST(OpValue, ComparisonResults) {
 
 // Objects are of one type when they are of the same object type.
 TEST(OpValue, IsTypeOfObjects) {
+    velktest::ObjReg reg;
     Fresh f;
     long e = addelement("x");
     defineobject("a", &e, 1);

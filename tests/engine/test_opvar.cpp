@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/opstack.h"
+#include "support/objreg.h"
 #include "values/assoc.h"
 #include "values/block.h"
 #include "values/list.h"
@@ -651,6 +652,7 @@ namespace {
 // obj opvarpoint {x, y}: creation, elements by name and by position, initialisation,
 // fast indexing, and assignment through the type's routine.
 TEST(OpObjects, CreatedIndexedInitialisedAndAssigned) {
+    velktest::ObjReg reg;
     int64_t o = glob("o");
     long ex = addelement("x"), ey = addelement("y"), ez = addelement("z");
     long idx[] = {ex, ey};

@@ -11,6 +11,7 @@
 #include "compfix.h"
 #include "host/host.h"
 #include "rational/qmath.h"
+#include "support/alone.h"
 #include "support/confcopy.h"
 #include "values/str.h"
 
@@ -208,8 +209,11 @@ TEST(Scanner, ConstantsNobodyUsesAreReleased) {
     scanerror(TOK_SEMI, "skip");
     EXPECT_EQ(nexttoken(), TOK_SEMI);
     ASSERT_EQ(nexttoken(), TOK_NUMBER);
-    EXPECT_GT(constcount, consts);
+    // The slot may be one an earlier release left free below the last live one.
+    long number = tokennumber();
+    EXPECT_EQ(qreli(constvalue(number), 987654321), 0);
     ASSERT_EQ(nexttoken(), TOK_SYMBOL);
+    EXPECT_NE(fatal([&] { constvalue(number); }), "<returned>");   // freed
     trimconstants();
     EXPECT_EQ(constcount, consts);
     EXPECT_STREQ(findstring(kept)->text, "kept");
@@ -366,6 +370,8 @@ TEST(ScanError, AbandoningByJump) {
 
 // The same without a jump buffer: the process ends with the status.
 TEST(ScanError, AbandoningByExit) {
+    if (!velktest::alone())   // the exit's leak check sees this test's records only
+        return;
     const struct {
         int keepgoing;
         long maxscan;

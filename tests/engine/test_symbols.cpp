@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "etest.h"
+#include "support/alone.h"
 #include "support/confcopy.h"
 
 using namespace velk;
@@ -92,6 +93,8 @@ TEST(Symbols, RecordsAreFoundByNameAndLevels) {
 }
 
 TEST(Symbols, RetiredStaticsListInBucketOrder) {
+    if (!velktest::alone())   // retired statics stay for the process
+        return;
     initglobals();
     EXPECT_EQ(stdoutof(printstatics), "No unscoped static variables\n");
     pushfilescope();
@@ -164,8 +167,8 @@ TEST(Symbols, WriteFileHoldsNumbersAndStrings) {
     std::ifstream in(path);
     std::stringstream got;
     got << in.rdbuf();
-    // Strings are written as they are: this one does not read back.
-    EXPECT_EQ(got.str(), "s = \"a\"b\";\nx = 0xff/7;\n");
+    // A string is written as a literal that reads back.
+    EXPECT_EQ(got.str(), "s = \"a\\\"b\";\nx = 0xff/7;\n");
     remove(path);
     EXPECT_EQ(saveglobals("/nonexistent-dir/file"), 1);
     EXPECT_EQ(outfile, before);

@@ -80,10 +80,9 @@ class Format : public ::testing::Test {
 protected:
     TempDir d;
     velktest::ConfCopy cc;
-    void SetUp() override {
-        math_outinit();
-        init_file();
-    }
+    // No init_file: adoption happens once per process, and the adoption test's
+    // child must be the first to do it.
+    void SetUp() override { math_outinit(); }
     // What idfprintf wrote to a fresh file.
     std::string out(const char *fmt, Vals &vals) {
         long id = openid((d / "out").c_str(), "w");

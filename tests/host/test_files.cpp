@@ -62,8 +62,12 @@ class FileTable : public ::testing::Test {
 protected:
     TempDir d;
     long firstid = lastid;
-    // Every id given out here is closed again, so the next test sees the ids it
-    // would see in a process of its own.
+    // Ids start as in a process of their own, whatever earlier tests opened, and
+    // every id given out here is closed again.
+    void SetUp() override {
+        closeallfiles();
+        lastid = 2;
+    }
     void TearDown() override {
         closeallfiles();
         lastid = firstid;
@@ -775,6 +779,10 @@ TEST(Adoption, DescriptorsThreeToNineteen) {
     TempDir d;
     velktest::ChildResult r = velktest::run_child([&] {
         velktest::InDir in(d.path());
+        // The table as a process starts with it, whatever files earlier tests in
+        // the parent opened.
+        closeallfiles();
+        lastid = 2;
         for (int fd = 3; fd < MAXFILES; fd++)
             close(fd);
         write_file("rw", "read-write");

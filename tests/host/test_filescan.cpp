@@ -15,6 +15,7 @@
 #include "hostfiles.h"
 #include "support/catch.h"
 #include "support/confcopy.h"
+#include "support/errstate.h"
 #include "support/qgmp.h"
 #include "values/str.h"
 #include "values/value.h"
@@ -98,10 +99,8 @@ void scan(Scan &s, const std::string &input, const char *fmt, int nvars) {
 class Scanning : public ::testing::Test {
 protected:
     velktest::ConfCopy cc;
-    void SetUp() override {
-        errmax = -1;
-        init_file();
-    }
+    velktest::ErrState es;
+    void SetUp() override { errmax = -1; }
 };
 
 TEST_F(Scanning, NumbersAgainstFractions) {

@@ -1,7 +1,7 @@
 // Library start-up, restart, the reset after a jump back and shutdown. The parent
 // test process never starts the library: each case runs in a forked child that
-// starts it for the first time (init_library runs once per process), except the
-// restart loop, which checks the heap in place so that LeakSanitizer sees it too.
+// starts it for the first time (init_library runs once per process), so the cases
+// hold in any order.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -31,6 +31,7 @@
 
 #ifdef __SANITIZE_ADDRESS__
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+extern "C" int __lsan_do_recoverable_leak_check(void);
 #endif
 
 using namespace velk;
@@ -74,6 +75,16 @@ long heapbytes() {
     return (long)mallinfo2().uordblks;
 #endif
 }
+
+// How far the heap figure may move without anything kept. glibc counts the chunks
+// its per-thread cache holds as in use, so its figure moves by a few chunks as the
+// cache fills, by what earlier tests left in it; one chunk kept per restart of a
+// thousand would move it by 16 KB at least.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long HEAPSLACK = 0;
+#else
+constexpr long HEAPSLACK = 1024;
+#endif
 
 bool linemode(int fd) {
     termios t{};
@@ -529,6 +540,36 @@ TEST(Reinit, PutsBackTheModeOfAnAssociationBeingPrinted) {
     EXPECT_CLEAN(r);
 }
 
+// eval runs with stoponerror at -1 and puts back what it found when it returns;
+// when a fatal error cuts evaluations short, reinit_library puts back what the
+// outermost found, so compile errors abandon again as before the evaluation.
+TEST(Reinit, PutsBackTheStopOnErrorOfAnInterruptedEval) {
+    ChildResult r = fresh([] {
+        libvelk_call_me_first();
+        stoponerror = 0;
+        long outer = evalstop_enter();
+        long inner = evalstop_enter();
+        EXPECT_EQ(stoponerror, -1);
+        evalstop_leave(inner);
+        EXPECT_EQ(stoponerror, -1);
+        evalstop_leave(outer);
+        EXPECT_EQ(stoponerror, 0);
+
+        stoponerror = 2;
+        evalstop_enter();
+        evalstop_enter();
+        auto cut = [] { math_error("cut short"); };
+        EXPECT_FALSE(velktest::catching(cut));
+        reinit_library();
+        EXPECT_EQ(stoponerror, 2);
+        EXPECT_EQ(evalnest, 0);
+        reinit_library();   // nothing left to put back
+        EXPECT_EQ(stoponerror, 2);
+        libvelk_call_me_last();
+    });
+    EXPECT_CLEAN(r);
+}
+
 TEST(CvmallocError, Messages) {
     ChildResult r = velktest::run_child([] {
         cvmalloc_error("out of room");
@@ -540,39 +581,42 @@ TEST(CvmallocError, Messages) {
     EXPECT_EQ(r.out, "");
 }
 
-// ---- restarts, in this process: the library is left stopped, and the cases above
-// run in children forked before it was ever started.
+// ---- restarts
 
 // Every restart replaces the three name copies of the set and both sets' bounds,
-// releasing what the previous start made.
+// releasing what the previous start made. The child ends without the exit-time
+// leak check, so it asks LeakSanitizer itself.
 TEST(Restarts, ThousandKeepTheHeap) {
-    // The set keeps the last start's name copies through the shutdown; the heap is
-    // compared after starts with the same name.
-    const char *names[2] = {"a/much/longer/program/name/for/velk", "/usr/bin/velk"};
-    long after_first = 0;
-    for (int i = 0; i <= 1000; i++) {
-        program = names[i % 2];
-        velk_debug_arg = i % 3 ? "0" : nullptr;
-        start_oldstd = i % 2;
-        libvelk_call_me_first();
-        ZVALUE z;
-        zrandom(100, &z);
-        zrelease(z);
-        argv0_name = strdup(program);
-        libvelk_call_me_last();
-        if (i == 2)
-            after_first = heapbytes();
-    }
-    EXPECT_EQ(heapbytes(), after_first);
-    EXPECT_STREQ(newstd.program, names[0]);
-    EXPECT_STREQ(newstd.basename, "velk");
-    EXPECT_TRUE(velktest::qeq(newstd.epsilon, "1/100000000000000000000"));
-    // One parsed bound, one reference for each set.
-    EXPECT_EQ(newstd.epsilon, oldstd.epsilon);
-    EXPECT_EQ(newstd.epsilon->links, 2);
-    program = "velk";
-    velk_debug_arg = nullptr;
-    start_oldstd = 0;
+    ChildResult r = fresh([] {
+        // The set keeps the last start's name copies through the shutdown; the heap
+        // is compared after starts with the same name.
+        const char *names[2] = {"a/much/longer/program/name/for/velk", "/usr/bin/velk"};
+        long after_first = 0;
+        for (int i = 0; i <= 1000; i++) {
+            program = names[i % 2];
+            velk_debug_arg = i % 3 ? "0" : nullptr;
+            start_oldstd = i % 2;
+            libvelk_call_me_first();
+            ZVALUE z;
+            zrandom(100, &z);
+            zrelease(z);
+            argv0_name = strdup(program);
+            libvelk_call_me_last();
+            if (i == 2)
+                after_first = heapbytes();
+        }
+        EXPECT_LE(std::labs(heapbytes() - after_first), HEAPSLACK) << heapbytes() - after_first;
+        EXPECT_STREQ(newstd.program, names[0]);
+        EXPECT_STREQ(newstd.basename, "velk");
+        EXPECT_TRUE(velktest::qeq(newstd.epsilon, "1/100000000000000000000"));
+        // One parsed bound, one reference for each set.
+        EXPECT_EQ(newstd.epsilon, oldstd.epsilon);
+        EXPECT_EQ(newstd.epsilon->links, 2);
+#ifdef __SANITIZE_ADDRESS__
+        EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+    });
+    EXPECT_CLEAN(r);
 }
 
 } // namespace

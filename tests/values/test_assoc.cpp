@@ -9,6 +9,7 @@
 
 #include "values/atest.h"
 #include "support/confcopy.h"
+#include "support/objreg.h"
 
 using namespace velk;
 using namespace velktest;
@@ -345,6 +346,7 @@ VALUE *objholder;
 int objmode;
 
 TEST(AssocWalk, ObjectCmpThatChangesTheAssociationDuringLookup) {
+    ObjReg reg;   // "obj" declared afresh, whatever another test declared
     StandIns s;
     s.functions["obj_cmp"] = [](VALUE **, int) -> VALUE {
         if (objmode == 1) {
@@ -390,6 +392,7 @@ TEST(AssocWalk, ObjectCmpThatChangesTheAssociationDuringLookup) {
 VALUE *cmpholder;
 
 TEST(AssocWalk, ObjectCmpThatFreesAnAssociationDuringComparison) {
+    ObjReg reg;   // "obj" declared afresh, whatever another test declared
     StandIns s;
     s.functions["obj_cmp"] = [](VALUE **, int) -> VALUE {
         freevalue(cmpholder);
@@ -420,6 +423,7 @@ TEST(AssocWalk, ResetRestoresTheModeAfterAFatalIndex) {
     assoc_reset();
     EXPECT_EQ(cc.c.mode, MODE_REAL);
     EXPECT_EQ(a.v_assoc->walkers, 0);
+    resetvaluestack();   // as the reset after a jump does: the call left its frame
     s.functions.clear();
     EXPECT_EQ(printed(&a, 0), "\n  assoc (1 element):\n  [list (1 element, 1 nonzero)] = 0.25\n");
     freevalue(&a);

@@ -5,6 +5,7 @@
 
 #include "values/atest.h"
 #include "support/confcopy.h"
+#include "support/objreg.h"
 
 using namespace velk;
 using namespace velktest;
@@ -63,6 +64,7 @@ TEST(HashValue, LargeAggregatesAreSampled) {
 }
 
 TEST(HashValue, ObjectsFoldTheirTypeIndexAndElementsLastFirst) {
+    ObjReg reg;   // the type indexes count from 0
     for (const char *t : {"t0", "t1", "t2", "t3", "t4"})
         tobjtype(t, {"a"});
     VALUE o = vobj(tobjtype("point", {"x", "y"}), {vnum("3"), vstr("x")});

@@ -10,6 +10,7 @@
 
 #include "values/vtest.h"
 #include "support/confcopy.h"
+#include "support/objreg.h"
 
 using namespace velk;
 using namespace velktest;
@@ -51,9 +52,21 @@ VALUE vint(long n) {
     return vnum(std::to_string(n).c_str());
 }
 
+// Every case starts with no types and no element names, as a process does.
+class Objects : public ::testing::Test {
+protected:
+    ObjReg reg;
+};
+using ObjectTypes = Objects;
+using ObjectRecords = Objects;
+using ObjectCall = Objects;
+using ObjectDefaults = Objects;
+using ObjectWalks = Objects;
+using ObjectListings = Objects;
+
 // ---- registry
 
-TEST(ObjectTypes, DefinitionsAndRedefinitions) {
+TEST_F(ObjectTypes, DefinitionsAndRedefinitions) {
     EXPECT_EQ(findobjtype("point"), -1);   // before any type exists
     EXPECT_EQ(findelement("x"), -1);
     long x = addelement("x"), y = addelement("y"), z = addelement("z");
@@ -101,7 +114,7 @@ TEST(ObjectTypes, DefinitionsAndRedefinitions) {
 
 // Many types and element names: each keeps its index through the table's growth,
 // and the lookups agree with the numbering.
-TEST(ObjectTypes, ManyTypesKeepTheirIndexes) {
+TEST_F(ObjectTypes, ManyTypesKeepTheirIndexes) {
     const long n = 5000;
     for (long i = 0; i < n; i++) {
         std::string e = name("e", i), t = name("t", i);
@@ -123,7 +136,7 @@ TEST(ObjectTypes, ManyTypesKeepTheirIndexes) {
 }
 
 // The names' side indexes number as a scan of the names in order would.
-TEST(ObjectTypes, LookupsAgreeWithAScan) {
+TEST_F(ObjectTypes, LookupsAgreeWithAScan) {
     std::mt19937 gen(19);
     std::vector<std::string> elements, types;
     auto scan = [](const std::vector<std::string> &v, const std::string &n) {
@@ -158,7 +171,7 @@ TEST(ObjectTypes, LookupsAgreeWithAScan) {
     }
 }
 
-TEST(ObjectTypes, Offsets) {
+TEST_F(ObjectTypes, Offsets) {
     long a = addelement("a"), b = addelement("b"), c = addelement("c");
     long aba[] = {a, b, a};
     defineobject("t", aba, 3);
@@ -181,7 +194,7 @@ TEST(ObjectTypes, Offsets) {
 
 // ---- records
 
-TEST(ObjectRecords, ANewObjectHoldsZeros) {
+TEST_F(ObjectRecords, ANewObjectHoldsZeros) {
     const char *names[] = {"a", "b", "c", "d", "e", "f"};
     long idx[6];
     for (int i = 0; i < 6; i++)
@@ -209,7 +222,7 @@ TEST(ObjectRecords, ANewObjectHoldsZeros) {
     }
 }
 
-TEST(ObjectRecords, AllocationRefusals) {
+TEST_F(ObjectRecords, AllocationRefusals) {
     long a = addelement("a");
     defineobject("one", &a, 1);
     struct Case {
@@ -226,7 +239,7 @@ TEST(ObjectRecords, AllocationRefusals) {
         EXPECT_EQ(fatal([&] { objalloc(c.index); }), c.message) << c.index;
 }
 
-TEST(ObjectRecords, CopiesAreDeepAndFreedWhole) {
+TEST_F(ObjectRecords, CopiesAreDeepAndFreedWhole) {
     ConfCopy cc;
     long t = tobjtype("rec", {"n", "s", "l", "o"});
     Live before = live();
@@ -252,7 +265,7 @@ TEST(ObjectRecords, CopiesAreDeepAndFreedWhole) {
 
 // A fatal error while an element is copied leaves the part-made copy to the reset,
 // which releases what it holds (the sanitizer build sees the list copy freed).
-TEST(ObjectRecords, AFailedCopyIsReleasedByTheReset) {
+TEST_F(ObjectRecords, AFailedCopyIsReleasedByTheReset) {
     long t = tobjtype("bad", {"a", "b", "c"});
     VALUE bad = vnull();
     bad.type = 22;
@@ -270,7 +283,7 @@ TEST(ObjectRecords, AFailedCopyIsReleasedByTheReset) {
 
 // ---- objcall: the user function
 
-TEST(ObjectCall, RoutinesRunTheUserFunctionWithAddresses) {
+TEST_F(ObjectCall, RoutinesRunTheUserFunctionWithAddresses) {
     StandIns s;
     calls.clear();
     long t = tobjtype("pt", {"x"});
@@ -304,7 +317,7 @@ TEST(ObjectCall, RoutinesRunTheUserFunctionWithAddresses) {
 
 // A right shift passes the negated count in a value of its own, which the routine
 // may replace like any argument.
-TEST(ObjectCall, ARightShiftReleasesTheCountAsTheRoutineLeftIt) {
+TEST_F(ObjectCall, ARightShiftReleasesTheCountAsTheRoutineLeftIt) {
     StandIns s;
     s.functions["sh_shift"] = [](VALUE **args, int) {
         calls.push_back(show(args[1]));
@@ -326,7 +339,7 @@ TEST(ObjectCall, ARightShiftReleasesTheCountAsTheRoutineLeftIt) {
 
 // Each type and routine is looked up once: the name registered by the first failed
 // call gets the later definition.
-TEST(ObjectCall, ARoutineDefinedAfterAFailedCallIsFound) {
+TEST_F(ObjectCall, ARoutineDefinedAfterAFailedCallIsFound) {
     StandIns s;
     VALUE p = labelled(tobjtype("late", {"x"}), "p");
     EXPECT_EQ(fatal([&] { objcall(OBJ_NEG, &p, nullptr, nullptr); }),
@@ -340,7 +353,7 @@ TEST(ObjectCall, ARoutineDefinedAfterAFailedCallIsFound) {
     freevalue(&p);
 }
 
-TEST(ObjectCall, Refusals) {
+TEST_F(ObjectCall, Refusals) {
     long t = tobjtype("ref", {"x"});
     VALUE p = vobj(t, {}), n = vint(1);
     struct Case {
@@ -363,7 +376,7 @@ TEST(ObjectCall, Refusals) {
 
 // The function name is built in a buffer of 258 characters: the type's name may
 // take what the routine's name and "_" leave of 256.
-TEST(ObjectCall, LongTypeNames) {
+TEST_F(ObjectCall, LongTypeNames) {
     ConfCopy cc;
     std::string fits(250, 'a'), over(251, 'b');
     VALUE a = vobj(tobjtype(fits.c_str(), {"x"}), {});
@@ -383,7 +396,7 @@ TEST(ObjectCall, LongTypeNames) {
 
 // "test" and "cmp" must give integers; the value is handed back as a V_INT and the
 // returned value is released either way.
-TEST(ObjectCall, IntegerResults) {
+TEST_F(ObjectCall, IntegerResults) {
     StandIns s;
     long t = tobjtype("ir", {"x"});
     static VALUE give;
@@ -436,7 +449,7 @@ TEST(ObjectCall, IntegerResults) {
 }
 
 // Routines push their arguments through the checked push.
-TEST(ObjectCall, AFullStackIsAFatalError) {
+TEST_F(ObjectCall, AFullStackIsAFatalError) {
     StandIns s;
     s.functions["fs_quo"] = [](VALUE **, int) { return vint(1); };
     VALUE p = vobj(tobjtype("fs", {"x"}), {}), n = vint(2);
@@ -456,7 +469,7 @@ TEST(ObjectCall, AFullStackIsAFatalError) {
 
 // A routine stopped by a quit gives null: no result is taken, its arguments are
 // popped, and the walk that called it runs no more script.
-TEST(ObjectCall, AStoppedRoutineGivesNullAndEndsTheWalk) {
+TEST_F(ObjectCall, AStoppedRoutineGivesNullAndEndsTheWalk) {
     StandIns s;
     ConfCopy cc;
     calls.clear();
@@ -543,7 +556,7 @@ TEST(ObjectCall, AStoppedRoutineGivesNullAndEndsTheWalk) {
 
 // ---- defaults
 
-TEST(ObjectDefaults, PrintShowsTheElements) {
+TEST_F(ObjectDefaults, PrintShowsTheElements) {
     ConfCopy cc;
     long t = tobjtype("pr", {"a", "b", "c", "d", "e"});
     long u = tobjtype("in", {"x"});
@@ -567,7 +580,7 @@ TEST(ObjectDefaults, PrintShowsTheElements) {
     freevalue(&e);
 }
 
-TEST(ObjectDefaults, OneIncDecSquareCopies) {
+TEST_F(ObjectDefaults, OneIncDecSquareCopies) {
     StandIns s;
     calls.clear();
     long t = tobjtype("dd", {"x"});
@@ -616,7 +629,7 @@ TEST(ObjectDefaults, OneIncDecSquareCopies) {
     freevalue(&p);
 }
 
-TEST(ObjectDefaults, AssignCopiesAndKeepsTheProtection) {
+TEST_F(ObjectDefaults, AssignCopiesAndKeepsTheProtection) {
     long t = tobjtype("as", {"x"});
     VALUE x = labelled(t, "old"), y = labelled(t, "new");
     x.subtype = V_NOCOPYTO;
@@ -642,7 +655,7 @@ TEST(ObjectDefaults, AssignCopiesAndKeepsTheProtection) {
 
 // The comparison: differing value or object types differ; otherwise the elements
 // decide, compared from the last to the first and stopping at the first difference.
-TEST(ObjectDefaults, CompareAndTestWalkFromTheLastElement) {
+TEST_F(ObjectDefaults, CompareAndTestWalkFromTheLastElement) {
     StandIns s;
     long t = tobjtype("cw", {"a", "b", "c"});
     long u = tobjtype("cv", {"a", "b", "c"});
@@ -705,6 +718,7 @@ TEST(ObjectDefaults, CompareAndTestWalkFromTheLastElement) {
 // the result shows the order of the calls and their operands.
 class ObjectPower : public ::testing::Test {
 protected:
+    ObjReg reg;
     StandIns s;
     long t = tobjtype("pw", {"e"});
     static VALUE result(const std::string &text) {
@@ -820,7 +834,7 @@ TEST_F(ObjectPower, AFatalErrorMidwayLeavesNothingBehind) {
 
 // ---- walks that run script code hold the object
 
-TEST(ObjectWalks, ScriptCodeThatReleasesTheObjectMidwalk) {
+TEST_F(ObjectWalks, ScriptCodeThatReleasesTheObjectMidwalk) {
     StandIns s;
     ConfCopy cc;
     calls.clear();
@@ -895,7 +909,7 @@ TEST(ObjectWalks, ScriptCodeThatReleasesTheObjectMidwalk) {
 
 // ---- listings
 
-TEST(ObjectListings, Routines) {
+TEST_F(ObjectListings, Routines) {
     const char *expect =
         "\nThe following object routines are definable.\n"
         "Note: xx represents the actual object type name.\n\n"
@@ -948,7 +962,7 @@ TEST(ObjectListings, Routines) {
     EXPECT_EQ(stdoutof(showobjfuncs), expect);
 }
 
-TEST(ObjectListings, Types) {
+TEST_F(ObjectListings, Types) {
     EXPECT_EQ(stdoutof(showobjtypes), "No object types defined\n");
     tobjtype("point", {"x", "y"});
     tobjtype("none", {});
@@ -956,7 +970,7 @@ TEST(ObjectListings, Types) {
     EXPECT_EQ(stdoutof(showobjtypes), "\tpoint\t{x,y}\n\tnone\t{}\n\tline\t{from,to,x}\n");
 }
 
-TEST(ObjectListings, VariableTypeNamesTheObjectType) {
+TEST_F(ObjectListings, VariableTypeNamesTheObjectType) {
     VALUE v = vobj(tobjtype("shown", {"x"}), {});
     EXPECT_EQ(stdoutof([&] { printvaluetype(&v); }), "shown object");
     freevalue(&v);

@@ -113,6 +113,7 @@ bool sorted(const std::vector<long> &tags, bool matrix, std::vector<long> *out) 
             listsort(v.v_list);
     });
     nest_reset();
+    resetvaluestack();   // as the reset after a jump does: a failed call left its frame
     *out = matrix ? mattags(v.v_mat) : listtags(v.v_list);
     if (!matrix) {
         LIST *l = v.v_list;

@@ -62,7 +62,7 @@ TEST(ValuePrint, DisplayFormByTypeAndFlagUnderBothSets) {
             freevalue(&v);
         }
     }
-    EXPECT_EQ(s.registered(), std::vector<std::string>{"error_print"});
+    EXPECT_EQ(s.registered(), s.newamong({"error_print"}));
 }
 
 TEST(ValuePrint, StringsPrintByLength) {
@@ -120,8 +120,7 @@ TEST(ValuePrint, HooksTakeOverAndFallBack) {
     EXPECT_EQ(printed(&f, 0), "\"(stderr)\"");
     s.functions["file_print"] = [](VALUE **, int) { math_str("hooked"); return vnull(); };
     EXPECT_EQ(printed(&f, 0), "hooked");
-    EXPECT_EQ(s.registered(),
-              (std::vector<std::string>{"error_print", "octet_print", "file_print"}));
+    EXPECT_EQ(s.registered(), s.newamong({"error_print", "octet_print", "file_print"}));
     testing::internal::CaptureStdout();
     EXPECT_EQ(calluserprint("file_print", &f), 1);
     EXPECT_EQ(calluserprint("nothing", &f), 0);

@@ -228,7 +228,7 @@ TEST(ValueRel, PrecedesWithoutAScriptFunction) {
         freevalue(&c.a);
         freevalue(&c.b);
     }
-    EXPECT_EQ(s.registered(), std::vector<std::string>{"precedes"});
+    EXPECT_EQ(s.registered(), s.newamong({"precedes"}));
 }
 
 TEST(ValueRel, ScriptFunctionsDecideMatchAndOrder) {

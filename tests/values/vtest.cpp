@@ -269,6 +269,18 @@ std::vector<std::string> StandIns::registered() const {
     return names;
 }
 
+std::vector<std::string> StandIns::newamong(const std::vector<std::string> &names) const {
+    std::vector<std::string> fresh;
+    for (const std::string &n : names) {
+        bool known = false;
+        for (long i = 0; i < firstname && !known; i++)
+            known = n == funcnameat(i);
+        if (!known)
+            fresh.push_back(n);
+    }
+    return fresh;
+}
+
 struct SAVED {
     void (*nop)(FUNCDEF *, long, VALUE *);
 };
@@ -278,10 +290,14 @@ StandIns::StandIns() {
     saved = SAVED{seam_nop};
     seam_nop = tuserop;
     current = this;
-    firstname = funcindex("<stand-ins>");
+    // A name of its own marks where the names learned in this scope begin.
+    static long scopes;
+    firstname = funcindex(("<stand-ins " + std::to_string(++scopes) + ">").c_str());
 }
 
 StandIns::~StandIns() {
+    // Left defined, a stand-in would run as an empty function in later tests.
+    functions.clear();
     seam_nop = saved.nop;
     current = nullptr;
 }

@@ -61,8 +61,8 @@ VALUE vobj(long t, std::vector<VALUE> elems);
 // Octets the heap holds now (the sanitizer's count under ASan).
 long heapbytes();
 
-// Installs a way to define user functions for the scope, and restores the default
-// seam after it.
+// Installs a way to define user functions for the scope, and undefines them and
+// restores the default seam after it.
 struct StandIns {
     // User-defined functions by name: assigning one defines a function of that
     // name in the engine's function table, which runs it with the designated
@@ -79,6 +79,9 @@ struct StandIns {
     StandIns &operator=(const StandIns &) = delete;
     // Names the function table learned since the stand-ins were installed, in order.
     std::vector<std::string> registered() const;
+    // Those of names that the table did not know when the stand-ins were installed:
+    // what registered() shows of them, since names stay for the process.
+    std::vector<std::string> newamong(const std::vector<std::string> &names) const;
     long firstname;
 };
 

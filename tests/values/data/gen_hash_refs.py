@@ -657,4 +657,5 @@ def main():
     print('};')
 
 
-main()
+if __name__ == '__main__':
+    main()
