@@ -317,6 +317,27 @@ VALUE bi_scanf(int, VALUE **);
 VALUE bi_strscan(int, VALUE **);
 VALUE bi_strscanf(int, VALUE **);
 VALUE bi_ungetc(VALUE *, VALUE *);
+// Results the file family's two files (bi_file.cpp, bi_scan.cpp) build.
+namespace fileres {
+inline VALUE null(void) { return VALUE{}; }
+inline VALUE error(int n) {   // the error value of n, recorded and counted
+    VALUE r{};
+    r.type = error_value(n);
+    return r;
+}
+inline VALUE number(long n) {
+    VALUE r{};
+    r.type = V_RATIONAL;
+    r.v_num = itoq(n);
+    return r;
+}
+inline VALUE string(STRING *s) {   // takes over s's reference
+    VALUE r{};
+    r.type = V_STRING;
+    r.v_str = s;
+    return r;
+}
+} // namespace fileres
 
 // ---- environment, interpreter state, eval, hashing (builtins/bi_env.cpp)
 VALUE bi_argv(int, VALUE **);

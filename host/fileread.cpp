@@ -33,6 +33,7 @@ static void textroom(TEXTBUF *t, size_t more, FILE *locked) {
     char *p = static_cast<char *>(realloc(t->buf, cap));
     if (p == nullptr || t->len + more >= cap) {
         free(p != nullptr ? p : t->buf);
+        *t = TEXTBUF{nullptr, 0, 0};
         if (locked != nullptr)
             funlockfile(locked);
         math_error("Out of memory for readid");
@@ -66,6 +67,7 @@ int readid(long id, int flags, STRING **retstr) {
     bool atnl = flags & RD_NEWLINE, atnul = flags & RD_NUL, field = flags & RD_FIELD;
     TEXTBUF t{nullptr, 0, 0};
     bool ended = false;   // a terminator ended the text
+    int c = EOF;
 
     if (!atnl && !atnul && !field) {
         t.cap = sizehint(fp);
@@ -81,12 +83,19 @@ int readid(long id, int flags, STRING **retstr) {
                 break;
         }
     } else {
-        t.cap = 1024;
-        t.buf = static_cast<char *>(malloc(t.cap));
-        if (t.buf == nullptr)
-            math_error("Out of memory for readid");
+        // Lines and fields are collected in a buffer kept between calls and then
+        // copied at their own size: a fresh buffer of a kilobyte per line made the
+        // allocator sort its free lists on every call.
+        static TEXTBUF scratch{nullptr, 0, 0};
+        scratch.len = 0;
+        if (scratch.buf == nullptr) {
+            scratch.buf = static_cast<char *>(malloc(1024));
+            if (scratch.buf == nullptr)
+                math_error("Out of memory for readid");
+            scratch.cap = 1024;
+        }
         flockfile(fp);
-        int c = getc_unlocked(fp);
+        c = getc_unlocked(fp);
         if (field) {
             while (c != EOF && iswhite(c))
                 c = getc_unlocked(fp);
@@ -96,14 +105,23 @@ int readid(long id, int flags, STRING **retstr) {
                 ended = true;
                 break;
             }
-            if (t.len + 1 >= t.cap)
-                textroom(&t, 1, fp);
-            t.buf[t.len++] = char(c);
+            if (scratch.len + 1 >= scratch.cap)
+                textroom(&scratch, 1, fp);
+            scratch.buf[scratch.len++] = char(c);
         }
         funlockfile(fp);
-        if (ended && !(flags & RD_DROPTERM)) {
-            textroom(&t, 1, nullptr);
-            t.buf[t.len++] = char(c);
+        if (ended && !(flags & RD_DROPTERM))
+            scratch.buf[scratch.len++] = char(c);   // the room kept for the NUL
+        if (scratch.len > 0) {
+            t.buf = static_cast<char *>(malloc(scratch.len + 1));
+            if (t.buf == nullptr)
+                math_error("Out of memory for readid");
+            memcpy(t.buf, scratch.buf, scratch.len);
+            t.len = t.cap = scratch.len;
+        }
+        if (scratch.cap > (size_t(1) << 20)) {   // keep no huge line for the process
+            free(scratch.buf);
+            scratch = TEXTBUF{nullptr, 0, 0};
         }
     }
 
@@ -114,9 +132,12 @@ int readid(long id, int flags, STRING **retstr) {
         *retstr = makenewstring("");
         return 0;
     }
-    char *text = static_cast<char *>(realloc(t.buf, t.len + 1));
-    if (text == nullptr)
-        text = t.buf;
+    char *text = t.buf;
+    if (t.cap > t.len + 1) {
+        text = static_cast<char *>(realloc(t.buf, t.len + 1));
+        if (text == nullptr)
+            text = t.buf;
+    }
     text[t.len] = '\0';
     STRING *s = stralloc();
     s->text = text;

@@ -11,11 +11,14 @@
 namespace velk {
 
 // The refusal text for opening in mode under the current permissions, or null
-// when the open is allowed.
+// when the open is allowed. "a+" reads what the file held before, so it needs the
+// right to read as "r" does.
 const char *permrefusal(const char *mode) {
     if (!perm_read && !perm_write)
         return "open for read or write disallowed by -m\n";
-    if (strchr(mode, 'r') != nullptr && !perm_read)
+    bool reads = strchr(mode, 'r') != nullptr ||
+                 (strchr(mode, 'a') != nullptr && strchr(mode, '+') != nullptr);
+    if (reads && !perm_read)
         return "open for read disallowed by -m\n";
     if (strpbrk(mode, "wa+") != nullptr && !perm_write)
         return "open for write disallowed by -m\n";

@@ -110,8 +110,15 @@ const Entry entries[] = {
      true},
 };
 
+// "a+" reads the file's old contents, so it needs the right to read too.
+bool reads(const char *mode) {
+    std::string m(mode);
+    return m.find('r') != std::string::npos ||
+           (m[0] == 'a' && m.find('+') != std::string::npos);
+}
+
 bool allowed(const char *mode, Perms p) {
-    bool r = std::string(mode).find('r') != std::string::npos;
+    bool r = reads(mode);
     bool w = std::string(mode).find_first_of("wa+") != std::string::npos;
     return (!r || p.read) && (!w || p.write) && (p.read || p.write);
 }
@@ -119,7 +126,7 @@ bool allowed(const char *mode, Perms p) {
 const char *refusal(const char *mode, Perms p) {
     if (!p.read && !p.write)
         return "open for read or write disallowed by -m\n";
-    if (std::string(mode).find('r') != std::string::npos && !p.read)
+    if (reads(mode) && !p.read)
         return "open for read disallowed by -m\n";
     return "open for write disallowed by -m\n";
 }
