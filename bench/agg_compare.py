@@ -33,16 +33,19 @@ def best(fn, reps):
 
 
 def velk_times(binary, env):
-    r = subprocess.run([binary, '--benchmark_filter=BM_(ListSort|Builtin(Sort|Search|Copy))',
-                        '--benchmark_format=json', '--benchmark_repetitions=10'],
-                       capture_output=True, text=True, check=True, env=env)
+    # The two sorts run in a process of their own, so that the heap the searches
+    # and the 64 MB copy leave behind weighs on neither.
     out = {}
-    for b in json.loads(r.stdout)['benchmarks']:
-        if b.get('run_type') == 'aggregate':
-            continue
-        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        key = b['run_name']
-        out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
+    for pattern in ('BM_(ListSort|BuiltinSort)/', 'BM_Builtin(Search|Copy)'):
+        r = subprocess.run([binary, '--benchmark_filter=' + pattern,
+                            '--benchmark_format=json', '--benchmark_repetitions=10'],
+                           capture_output=True, text=True, check=True, env=env)
+        for b in json.loads(r.stdout)['benchmarks']:
+            if b.get('run_type') == 'aggregate':
+                continue
+            unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
+            key = b['run_name']
+            out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
     return out
 
 
