@@ -5,11 +5,30 @@
 
 #include "support/catch.h"
 #include "support/qgmp.h"
+#include "engine/engine.h"
+#include "host/host.h"
 #include "values/str.h"
 
 namespace velktest {
 
 using namespace velk;
+
+// Every builtin test starts as after a restart: the error count that the error
+// values of earlier tests raised, the error limit, and input levels that a fatal
+// error left open would otherwise carry over from test to test in one process.
+namespace {
+struct KnownState : testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo &) override {
+        errcount = 0;
+        errmax = 20;
+        closeallinput();
+    }
+};
+const bool knownstate = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new KnownState);
+    return true;
+}();
+} // namespace
 
 // Unbounded here, so that a fixture of another length conflicts with the header.
 const ROW rows[] = {
