@@ -176,7 +176,7 @@ VALUE bi_sum(int, VALUE **);
 NUMBER *bi_trunc(int, NUMBER **);
 VALUE bi_xor(int, VALUE **);
 
-// ---- number theory and the random generators (builtins/bi_ntheory.cpp)
+// ---- number theory and the random generators (builtins/bi_ntheory.cpp, bi_random.cpp)
 VALUE bi_bernoulli(VALUE *);
 VALUE bi_catalan(VALUE *);
 VALUE bi_comb(VALUE *, VALUE *);
@@ -210,7 +210,7 @@ NUMBER *bi_seed(void);
 VALUE bi_srand(int, VALUE **);
 VALUE bi_srandom(int, VALUE **);
 
-// ---- strings and characters (builtins/bi_string.cpp)
+// ---- strings and characters (builtins/bi_string.cpp, bi_strchange.cpp)
 VALUE bi_char(VALUE *);
 VALUE bi_estr(VALUE *);
 VALUE bi_isalnum(VALUE *);

@@ -4,6 +4,7 @@
 #include "integer/zkernel.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velk {
 
@@ -157,6 +158,55 @@ static void mulratio(ZVALUE *r, FULL num, FULL den) {
     *r = q;
 }
 
+// Factor counts from which the binomial coefficient is built from products instead
+// of step by step.
+constexpr long COMBTREE = 64;
+
+// Odd numbers per window of the sieve that lists the primes of a coefficient.
+constexpr FULL SIEVEODDS = 1 << 16;
+static unsigned char combsieve[SIEVEODDS];
+
+// C(n, c) for n < 2^32 as the product of its prime powers: p divides it as often as
+// adding c and n - c in base p carries (Kummer), and each p^e is at most n. The
+// primes come from a sieve of odd numbers in windows, with the odd primes of the
+// table (all those up to the square root of n) crossing out their multiples. The
+// products stay below the result's size.
+static void combprimes(FULL n, FULL c, ZVALUE *res) {
+    Product p{};
+    FULL acc = 1;
+    auto take = [&](FULL q) {
+        FULL e = 1;
+        for (FULL m = n / q, a = c / q, b = (n - c) / q; m > 0; m /= q, a /= q, b /= q) {
+            for (FULL carries = m - a - b; carries > 0; carries--)
+                e *= q;
+        }
+        if (e > 1)
+            productmulword(&p, &acc, e);
+    };
+    take(2);
+    // window w holds the odd numbers lo, lo + 2, ..., lo + 2 * (SIEVEODDS - 1)
+    for (FULL lo = 3; lo <= n; lo += 2 * SIEVEODDS) {
+        FULL hi = lo + 2 * (SIEVEODDS - 1);   // last odd number of the window
+        memset(combsieve, 1, sizeof(combsieve));
+        for (const unsigned short *q = smallprimes.data(); *q != 1; q++) {
+            FULL pr = *q;
+            if (pr * pr > hi)
+                break;
+            FULL first = pr * pr >= lo ? pr * pr : (lo + pr - 1) / pr * pr;
+            if (!(first & 1))
+                first += pr;
+            for (FULL m = first; m <= hi; m += 2 * pr)
+                combsieve[(m - lo) / 2] = 0;
+        }
+        for (FULL i = 0; i < SIEVEODDS && lo + 2 * i <= n; i++)
+            if (combsieve[i])
+                take(lo + 2 * i);
+    }
+    if (acc > 1)
+        productpushword(&p, acc);
+    productend(&p, res);
+}
+
 // The product loop of the binomial coefficient C(n, k) for n >= 0; see zcomb for the
 // status. Each C(n, j) is an integer, so after multiplying by several consecutive
 // factors of the numerator the product of the matching denominators divides exactly.
@@ -179,6 +229,25 @@ int zcombloop(ZVALUE n, ZVALUE k, ZVALUE *res) {
         return ZCOMB_ONE;
     if (c == 1)
         return ZCOMB_N;
+    // Stepping costs a pass over the growing result per factor, quadratic in c. When
+    // the primes up to n are few beside the factors, the prime powers give the
+    // result directly; otherwise n!/(n - c)! and c! as balanced products and one
+    // exact division cost a few products of the result's size.
+    if (c >= COMBTREE && n.len == 1 && (FULL)n.digits[0] / 16 <= (FULL)c) {
+        combprimes(n.digits[0], (FULL)c, res);
+        return ZCOMB_RES;
+    }
+    if (c >= COMBTREE) {
+        ZVALUE cz, top, bottom;
+        utoz((FULL)c, &cz);
+        zperm(n, cz, &top);
+        zfact(cz, &bottom);
+        zrelease(cz);
+        zequo(top, bottom, res);
+        zrelease(top);
+        zrelease(bottom);
+        return ZCOMB_RES;
+    }
     bool wordn = fits63(n);
     FULL nw = wordn ? ztou(n) : 0;
     ZVALUE r, t;

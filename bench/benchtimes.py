@@ -1,0 +1,31 @@
+"""Timing helpers shared by the side-by-side scripts of bench/: the best of several
+runs of a Python callable, and the best time of each velk_bench case. The machine
+may be shared, so every time is a minimum over runs."""
+import json
+import subprocess
+import time
+
+
+def best(fn, reps=5):
+    t = float('inf')
+    for _ in range(reps):
+        t0 = time.perf_counter()
+        fn()
+        t = min(t, time.perf_counter() - t0)
+    return t
+
+
+def velk_times(binary, pattern, reps, env=None, key='run_name'):
+    """Seconds per iteration of each velk_bench case matching pattern, the best of
+    reps repetitions, by the case's run name (or its label)."""
+    r = subprocess.run([binary, '--benchmark_filter=' + pattern, '--benchmark_format=json',
+                        '--benchmark_repetitions=%d' % reps],
+                       capture_output=True, text=True, check=True, env=env)
+    out = {}
+    for b in json.loads(r.stdout)['benchmarks']:
+        if b.get('run_type') == 'aggregate':
+            continue
+        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
+        k = b[key]
+        out[k] = min(out.get(k, float('inf')), b['real_time'] * unit)
+    return out
