@@ -234,9 +234,10 @@ TEST(CallBuiltin, NonRealArgumentsStopNumericRowsOnly) {
                   "Non-real argument for builtin function atan2") << c.what;
         EXPECT_EQ(fatalof([&] { call("hypot", args); }),
                   "Non-real argument for builtin function hypot") << c.what;
-        // A value handler receives the same arguments unchecked.
-        EXPECT_EQ(fatalof([&] { call("polar", args); }),
-                  "Builtin function polar is not available") << c.what;
+        // A value handler receives the same arguments unchecked, and answers
+        // with its own error value.
+        VALUE r = call("polar", args);
+        EXPECT_EQ(r.type, -10144) << c.what;
     }
 }
 
@@ -321,26 +322,6 @@ TEST(CallBuiltin, DepthGuard) {
 // A family that wires its handlers takes its rows out; the list only shrinks, and
 // the last family leaves it empty.
 const std::vector<const char *> refusing = {
-    "acos", "acosh", "acot", "acoth", "acsc", "acsch", "agd", "appr",
-    "arg", "asec", "asech", "asin", "asinh", "atan", "atanh", "avg",
-    "bround", "btrunc",
-    "ceil", "cfappr", "cfsim",
-    "cos", "cosh", "cot", "coth", "csc", "csch",
-    "digit", "digits",
-    "exp",
-    "floor",
-    "gd", "hmean", "ilog", "ilog10", "ilog2",
-    "ln", "log", "ltol",
-    "max",
-    "min", "mmin", "mod",
-    "places", "polar", "poly", "power",
-    "quo", "quomod",
-    "root",
-    "round", "sec", "sech",
-    "sin", "sinh",
-    "sqrt", "ssq",
-    "sum", "tan", "tanh", "trunc",
-    "xor",
 };
 
 TEST(CallBuiltin, RowsThatStillRefuse) {

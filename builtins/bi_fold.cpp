@@ -1,0 +1,396 @@
+// Folding builtins: extremes, sums and means over arguments, lists and objects,
+// and polynomials; with listmin, listmax, listsum and listssq, the folds over a
+// list's elements.
+//
+// A list fold keeps its place in each nested list on a stack of its own instead of
+// recursing, so lists nested to any depth fold like flat ones. Script code can run
+// inside a fold (object routines for min, max and sum, and the operators on object
+// elements), and it may change or release the lists being walked: the fold holds
+// every list it is in and steps through it by position, re-finding each element
+// and stopping at the count the list has then, so no element it reaches has been
+// freed. A routine that leaves the lists alone sees the same results as a walk in
+// place. A nested list's fold is the value its parent folds in, as if each level
+// were folded by a call of its own.
+#include "builtins/bimath.h"
+#include "values/list.h"
+#include "values/object.h"
+
+#include <cstdlib>
+
+namespace velk {
+
+enum : int {
+    E_MIN = 10194, E_MAX = 10195, E_LISTMIN = 10196, E_LISTMAX = 10197,
+};
+
+enum : int { FOLD_MIN, FOLD_MAX, FOLD_SUM, FOLD_SSQ };
+
+// ---- ordering
+
+// The order of two values as relvalue gives it: true with *sign set when it is a
+// rational, false when the pair has no order. Two rationals are ordered here
+// directly, two integers by their numerators, with the same sign relvalue gives.
+static bool order(VALUE *a, VALUE *b, int *sign) {
+    if (a->type == V_RATIONAL && b->type == V_RATIONAL) {
+        NUMBER *x = a->v_num, *y = b->v_num;
+        *sign = qisint(x) && qisint(y) ? zrel(x->num, y->num) : qrel(x, y);
+        return true;
+    }
+    VALUE r;
+    relvalue(a, b, &r);
+    bool ok = r.type == V_RATIONAL;
+    if (ok)
+        *sign = qisneg(r.v_num) ? -1 : !qiszero(r.v_num);
+    freevalue(&r);
+    return ok;
+}
+
+// Folds candidate c (taken over) into the running extreme *ext: the earlier of two
+// equal values stays. False when the pair has no order; both are then released.
+static bool extreme(VALUE *ext, VALUE *c, bool max) {
+    int sign;
+    if (!(max ? order(ext, c, &sign) : order(c, ext, &sign))) {
+        freevalue(ext);
+        freevalue(c);
+        return false;
+    }
+    if (sign < 0) {
+        freevalue(ext);
+        *ext = *c;
+    } else {
+        freevalue(c);
+    }
+    return true;
+}
+
+// *acc becomes *acc + *term; the old accumulator is released.
+static void accumulate(VALUE *acc, VALUE *term) {
+    VALUE s;
+    addvalue(acc, term, &s);
+    freevalue(acc);
+    *acc = s;
+}
+
+// ---- the fold stack
+
+struct FOLDLEVEL {
+    LIST *list;
+    long pos;     // the next position
+    VALUE acc;    // this level's fold so far, owned
+    bool done;    // an error value ended this level
+};
+
+// One record per fold in progress: where its levels start and the frame of the
+// routine that runs it. A fold that a fatal error unwound leaves its record; the
+// next fold begun in that frame or above it drops the record and frees the
+// accumulators (the holds were let go by the reset after the jump). A fold in
+// progress always lies in a caller's frame, above the new one.
+struct FOLDWALK {
+    const char *frame;
+    long base;
+};
+
+// Levels live in chunks that never move, so that a level stays where it is while
+// script code inside an operator starts folds of its own.
+constexpr long LEVELCHUNK = 256;
+static FOLDLEVEL **chunks;
+static long nchunks, maxchunks;
+static long nlevels;
+static FOLDWALK *walks;
+static long nwalks, maxwalks;
+
+static void *grow(void *p, long *max, size_t size) {
+    long n = *max ? 2 * *max : 64;
+    void *q = realloc(p, (size_t)n * size);
+    if (q == nullptr)
+        math_error("Values nested too deeply");
+    *max = n;
+    return q;
+}
+
+static FOLDLEVEL *level(long i) {
+    return &chunks[i / LEVELCHUNK][i % LEVELCHUNK];
+}
+
+static void dropto(long base) {
+    while (nlevels > base)
+        freevalue(&level(--nlevels)->acc);
+}
+
+static void walkbegin(const char *frame) {
+    while (nwalks > 0 && walks[nwalks - 1].frame <= frame)
+        dropto(walks[--nwalks].base);
+    if (nwalks == maxwalks)
+        walks = (FOLDWALK *)grow(walks, &maxwalks, sizeof(FOLDWALK));
+    walks[nwalks++] = FOLDWALK{frame, nlevels};
+}
+
+static FOLDLEVEL *enter(LIST *l) {
+    if (nlevels == nchunks * LEVELCHUNK) {
+        if (nchunks == maxchunks)
+            chunks = (FOLDLEVEL **)grow(chunks, &maxchunks, sizeof(FOLDLEVEL *));
+        FOLDLEVEL *c = (FOLDLEVEL *)malloc(sizeof(FOLDLEVEL) * LEVELCHUNK);
+        if (c == nullptr)
+            math_error("Values nested too deeply");
+        chunks[nchunks++] = c;
+    }
+    keep_hold(V_LIST, l);
+    FOLDLEVEL *f = level(nlevels++);
+    f->list = l;
+    f->pos = 0;
+    f->acc = VALUE{};
+    f->done = false;
+    return f;
+}
+
+// Leaves the innermost level; its accumulator goes to the caller.
+static VALUE leave(void) {
+    FOLDLEVEL *f = level(--nlevels);
+    VALUE v = f->acc;
+    keep_end();
+    return v;
+}
+
+// The fold of the elements of l, a new value: each element that is a list is
+// folded on its own and its result folded in as the element's candidate or term.
+//  min, max: candidates are copies, object elements give their min or max routine's
+//    value; the first candidate starts the extreme, a null one is skipped, any
+//    other is ordered with the extreme, and an unordered pair gives 10196 or 10197.
+//  sum: terms are the elements, object elements give their sum routine's value;
+//    the first error value ends the level.
+//  ssq: terms are the elements squared; the first error value ends the level.
+static VALUE listfold(LIST *l, int kind) {
+    walkbegin((const char *)__builtin_frame_address(0));
+    long base = nlevels;
+    FOLDLEVEL *f = enter(l);
+    VALUE result{};
+    for (;;) {
+        VALUE c{};
+        if (execstopping()) {
+            // a quit or abort in an object routine: nothing more runs
+            while (nlevels > base) {
+                VALUE v = leave();
+                freevalue(&v);
+            }
+            break;
+        }
+        if (f->done || f->pos >= f->list->count) {
+            // this level's value goes to its parent, as the value of an element
+            c = leave();
+            if (nlevels == base) {
+                result = c;
+                break;
+            }
+            f = level(nlevels - 1);
+        } else {
+            VALUE *e = &listelement(f->list, f->pos++)->value;
+            if (e->type == V_LIST) {
+                f = enter(e->v_list);
+                continue;
+            }
+            switch (kind) {
+            case FOLD_MIN:
+            case FOLD_MAX:
+                if (e->type == V_RATIONAL && f->acc.type == V_RATIONAL) {
+                    // two rationals: the element is copied only when it wins
+                    int sign;
+                    order(e, &f->acc, &sign);
+                    if (kind == FOLD_MAX ? sign > 0 : sign < 0) {
+                        qrelease(f->acc.v_num);
+                        f->acc.v_num = qretain(e->v_num);
+                        f->acc.subtype = e->subtype;
+                    }
+                    continue;
+                }
+                if (e->type == V_OBJECT)
+                    c = objcall(kind == FOLD_MIN ? OBJ_MIN : OBJ_MAX, e, nullptr, nullptr);
+                else
+                    copyvalue(e, &c);
+                break;
+            case FOLD_SUM:
+                if (e->type != V_OBJECT) {
+                    accumulate(&f->acc, e);
+                    f->done = f->acc.type < 0;
+                    continue;
+                }
+                c = objcall(OBJ_SUM, e, nullptr, nullptr);
+                break;
+            case FOLD_SSQ:
+                squarevalue(e, &c);
+                break;
+            }
+        }
+        if (kind == FOLD_SUM || kind == FOLD_SSQ) {
+            accumulate(&f->acc, &c);
+            freevalue(&c);
+            f->done = f->acc.type < 0;
+        } else if (f->acc.type == V_NULL) {
+            f->acc = c;
+        } else if (c.type != V_NULL && !extreme(&f->acc, &c, kind == FOLD_MAX)) {
+            f->acc.type = error_value(kind == FOLD_MAX ? E_LISTMAX : E_LISTMIN);
+            f->acc.subtype = 0;
+            f->done = true;
+        }
+    }
+    nwalks--;
+    return result;
+}
+
+// ---- extremes
+
+static VALUE extremes(int count, VALUE **vals, bool max) {
+    VALUE ext{};
+    for (int i = 0; i < count; i++) {
+        VALUE *v = vals[i], c{};
+        if (v->type == V_OBJECT)
+            c = objcall(max ? OBJ_MAX : OBJ_MIN, v, nullptr, nullptr);
+        else if (v->type == V_LIST)
+            c = listfold(v->v_list, max ? FOLD_MAX : FOLD_MIN);
+        else
+            copyvalue(v, &c);
+        if (execstopping()) {
+            freevalue(&ext);
+            freevalue(&c);
+            return nullresult();
+        }
+        if (ext.type == V_NULL) {
+            ext = c;
+            continue;
+        }
+        if (c.type == V_NULL)
+            continue;
+        if (c.type < 0) {
+            freevalue(&ext);
+            return c;
+        }
+        if (!extreme(&ext, &c, max))
+            return errorresult(max ? E_MAX : E_MIN);
+    }
+    return ext;
+}
+
+VALUE bi_min(int count, VALUE **vals) { return extremes(count, vals, false); }
+VALUE bi_max(int count, VALUE **vals) { return extremes(count, vals, true); }
+
+// ---- sums
+
+VALUE bi_sum(int count, VALUE **vals) {
+    VALUE sum{};
+    for (int i = 0; i < count && sum.type >= 0; i++) {
+        VALUE *v = vals[i];
+        if (v->type != V_OBJECT && v->type != V_LIST) {
+            accumulate(&sum, v);
+            continue;
+        }
+        VALUE t = v->type == V_OBJECT ? objcall(OBJ_SUM, v, nullptr, nullptr)
+                                      : listfold(v->v_list, FOLD_SUM);
+        accumulate(&sum, &t);
+        freevalue(&t);
+    }
+    return sum;
+}
+
+VALUE bi_ssq(int count, VALUE **vals) {
+    VALUE sum{};
+    for (int i = 0; i < count && sum.type >= 0; i++) {
+        VALUE t;
+        if (vals[i]->type == V_LIST)
+            t = listfold(vals[i]->v_list, FOLD_SSQ);
+        else
+            squarevalue(vals[i], &t);
+        accumulate(&sum, &t);
+        freevalue(&t);
+    }
+    return sum;
+}
+
+// ---- means
+
+// Adds to *sum the arguments (hmean: their reciprocals), a list's elements through
+// nested lists, and returns their count. avg's sum stops at the first error value.
+static long meansum(int count, VALUE **vals, bool reciprocals, VALUE *sum) {
+    long n = 0;
+    for (int i = 0; i < count; i++) {
+        VALUE *v = vals[i];
+        if (v->type == V_LIST) {
+            // counted first: script code in the sum may release the list
+            n += nestedlistcount(v->v_list);
+            (reciprocals ? nestedlistinvsum : nestedlistsum)(v->v_list, sum);
+        } else if (reciprocals) {
+            VALUE inv;
+            invertvalue(v, &inv);
+            accumulate(sum, &inv);
+            freevalue(&inv);
+            n++;
+        } else {
+            accumulate(sum, v);
+            n++;
+        }
+        if (!reciprocals && sum->type < 0)
+            break;
+    }
+    return n;
+}
+
+// a / b as a new value; both are released.
+static VALUE quotientof(VALUE a, VALUE b) {
+    VALUE r;
+    divvalue(&a, &b, &r);
+    freevalue(&a);
+    freevalue(&b);
+    return r;
+}
+
+VALUE bi_avg(int count, VALUE **vals) {
+    VALUE sum{};
+    long n = meansum(count, vals, false, &sum);
+    if (sum.type < 0 || n < 2)
+        return sum;
+    return quotientof(sum, numresult(itoq(n)));
+}
+
+VALUE bi_hmean(int count, VALUE **vals) {
+    VALUE sum{};
+    long n = meansum(count, vals, true, &sum);
+    if (n < 1) {
+        freevalue(&sum);
+        return nullresult();
+    }
+    return quotientof(numresult(itoq(n)), sum);
+}
+
+// ---- polynomials
+
+// A coefficient list, constant term first, at the further arguments (list
+// arguments flattened into the variables); or the coefficients themselves,
+// leading one first, at the last argument.
+VALUE bi_poly(int count, VALUE **vals) {
+    VALUE r{};
+    if (vals[0]->type == V_LIST) {
+        LIST *xs = listalloc();
+        keep_result(V_LIST, xs);
+        for (int i = 1; i < count; i++) {
+            if (vals[i]->type == V_LIST)
+                nestedlistflatten(vals[i]->v_list, xs);
+            else
+                insertlistlast(xs, vals[i]);
+        }
+        if (!polyevaluate(vals[0]->v_list, xs->first, &r))
+            r = numresult(qretain(&_qzero_));
+        keep_end();
+        listfree(xs);
+        return r;
+    }
+    copyvalue(vals[0], &r);
+    VALUE *x = vals[count - 1];
+    for (int i = 1; i < count - 1; i++) {
+        VALUE t;
+        mulvalue(&r, x, &t);
+        freevalue(&r);
+        addvalue(&t, vals[i], &r);
+        freevalue(&t);
+    }
+    return r;
+}
+
+} // namespace velk
