@@ -241,7 +241,8 @@ VALUE bi_strtolower(VALUE *);
 VALUE bi_strtoupper(VALUE *);
 VALUE bi_substr(VALUE *, VALUE *, VALUE *);
 
-// ---- lists, matrices, associations, sizes, protection (builtins/bi_aggregate.cpp)
+// ---- lists, matrices, associations, sizes, protection (builtins/bi_aggregate.cpp,
+// bi_apply.cpp, bi_search.cpp, bi_matrix.cpp)
 VALUE bi_append(int, VALUE **);
 VALUE bi_assoc(int, VALUE **);
 VALUE bi_count(VALUE *, VALUE *);

@@ -250,7 +250,8 @@ VALUE *listfindex(LIST *lp, long index) {
 LIST *listsegment(LIST *lp, long n1, long n2) {
     LIST *res = listalloc();
     long count = lp->count;
-    if ((n1 < 0 && n2 < 0) || (n1 >= count && n2 >= count))
+    // An empty list has no position to clip to, whatever the bounds straddle.
+    if (count == 0 || (n1 < 0 && n2 < 0) || (n1 >= count && n2 >= count))
         return res;
     long i = n1 < 0 ? 0 : n1 >= count ? count - 1 : n1;
     long j = n2 < 0 ? 0 : n2 >= count ? count - 1 : n2;

@@ -81,8 +81,9 @@ NBLOCK *reallocnblock(int id, long len, long chunk) {
     long size = newlen > INT_MAX || newchunk > INT_MAX ? -1 : newchunk * (newlen / newchunk + 1);
     if (size > INT_MAX)
         size = -1;
+    // Storage given afresh, and storage grown, starts zero.
     if (blk->data == nullptr) {
-        OCTET *data = size < 0 ? nullptr : (OCTET *)malloc((size_t)size + 1);
+        OCTET *data = size < 0 ? nullptr : (OCTET *)calloc((size_t)size + 1, 1);
         if (data == nullptr)
             math_error("Allocation failed");
         blk->data = data;
@@ -90,6 +91,8 @@ NBLOCK *reallocnblock(int id, long len, long chunk) {
         OCTET *data = size < 0 ? nullptr : (OCTET *)realloc(blk->data, (size_t)size + 1);
         if (data == nullptr)
             math_error("Reallocation failed");
+        if (size > blk->maxsize)
+            memset(data + blk->maxsize, 0, (size_t)(size - blk->maxsize));
         blk->data = data;
     }
     memset(blk->data + newlen, 0, (size_t)(size + 1 - newlen));

@@ -243,6 +243,9 @@ void keep_hold(int16_t type, void *agg);
 // last hold then releases it; false when the release goes ahead.
 bool keep_deferfree(int16_t type, void *agg);
 void keep_end(void);
+// Whether the release of the aggregate that the topmost entry holds came while it
+// was held (the entry's end then releases it).
+bool keep_released(void);
 // A scratch array of at least n pointers for one walk, ended with keep_end; null,
 // with no entry opened, when there is no memory for it.
 void **keep_scratch(long n);

@@ -136,6 +136,11 @@ void keep_end(void) {
         endentry(k);
 }
 
+bool keep_released(void) {
+    const KEEP &k = keeps[keepcount - 1];
+    return k.type == V_OBJECT ? k.doomed : doomedof(k.type, k.agg);
+}
+
 void **keep_scratch(long n) {
     size_t want = (size_t)(n > 0 ? n : 1);
     if (want > SIZE_MAX / sizeof(void *))

@@ -11,6 +11,7 @@
 #include "bitest.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "values/list.h"
 
 using namespace velk;
 using namespace velktest;
@@ -40,8 +41,12 @@ TEST(CallBuiltin, AtMost1024Arguments) {
     for (int i = 0; i < MAXBUILTINARGS + 1; i++)
         many.v.push_back(vnum("1"));
     VALUE *top = &many.v[MAXBUILTINARGS - 1];
-    EXPECT_EQ(fatalof([&] { callbuiltin(findbuiltin("list"), MAXBUILTINARGS, top); }),
-              "Builtin function list is not available");
+    VALUE got = vnull();
+    EXPECT_EQ(fatalof([&] { got = callbuiltin(findbuiltin("list"), MAXBUILTINARGS, top); }),
+              "<returned>");
+    ASSERT_EQ(got.type, V_LIST);
+    EXPECT_EQ(got.v_list->count, MAXBUILTINARGS);
+    freevalue(&got);
     EXPECT_EQ(fatalof([&] { callbuiltin(findbuiltin("list"), MAXBUILTINARGS + 1, many.top()); }),
               "Too many arguments for builtin function \"list\"");
     // Every one of the 1024 is looked at before a numeric handler runs.
@@ -317,24 +322,6 @@ TEST(CallBuiltin, DepthGuard) {
 // A family that wires its handlers takes its rows out; the list only shrinks, and
 // the last family leaves it empty.
 const std::vector<const char *> refusing = {
-    "append",
-    "assoc",
-    "blk", "blkcpy", "blkfree", "blocks",
-    "copy", "count", "cp",
-    "delete", "det", "dp",
-    "forall",
-    "head",
-    "indices", "insert", "isident",
-    "join", "list", "makelist", "matdim",
-    "matfill", "matmax", "matmin", "matsum", "mattrace", "mattrans", "memsize",
-    "modify",
-    "pop", "protect",
-    "push",
-    "remove", "reverse",
-    "rsearch", "search",
-    "segment", "select", "size", "sizeof",
-    "sort",
-    "tail",
 };
 
 TEST(CallBuiltin, RowsThatStillRefuse) {
