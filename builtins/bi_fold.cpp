@@ -346,7 +346,7 @@ VALUE bi_avg(int count, VALUE **vals) {
     long n = meansum(count, vals, false, &sum);
     if (sum.type < 0 || n < 2)
         return sum;
-    return quotientof(sum, numresult(itoq(n)));
+    return quotientof(sum, numberresult(itoq(n)));
 }
 
 VALUE bi_hmean(int count, VALUE **vals) {
@@ -356,7 +356,7 @@ VALUE bi_hmean(int count, VALUE **vals) {
         freevalue(&sum);
         return nullresult();
     }
-    return quotientof(numresult(itoq(n)), sum);
+    return quotientof(numberresult(itoq(n)), sum);
 }
 
 // ---- polynomials
@@ -376,7 +376,7 @@ VALUE bi_poly(int count, VALUE **vals) {
                 insertlistlast(xs, vals[i]);
         }
         if (!polyevaluate(vals[0]->v_list, xs->first, &r))
-            r = numresult(qretain(&_qzero_));
+            r = numberresult(qretain(&_qzero_));
         keep_end();
         listfree(xs);
         return r;

@@ -136,7 +136,7 @@ VALUE bi_quomod(int count, VALUE **vals) {
     cv->subtype = cs;
     *dv = shared(rem);
     dv->subtype = ds;
-    return numresult(itoq(nonzero != 0));
+    return numberresult(itoq(nonzero != 0));
 }
 
 // ---- roots and powers
@@ -183,7 +183,7 @@ static bool isbase(const VALUE *v) {
 }
 
 static VALUE countresult(long n) {
-    return numresult(itoq(n));
+    return numberresult(itoq(n));
 }
 
 VALUE bi_digit(int count, VALUE **vals) {
@@ -198,7 +198,7 @@ VALUE bi_digit(int count, VALUE **vals) {
         base = vals[2]->v_num->num;
     }
     NUMBER *r = qdigit(vals[0]->v_num, vals[1]->v_num->num, base);
-    return r ? numresult(r) : errorresult(E_DIGIT3);
+    return r ? numberresult(r) : errorresult(E_DIGIT3);
 }
 
 VALUE bi_digits(int count, VALUE **vals) {
@@ -232,7 +232,7 @@ static VALUE ilogof(VALUE *a, ZVALUE base, int bad) {
         r = c_ilog(a->v_com, base);
     else
         return errorresult(bad);
-    return r ? numresult(r) : errorresult(E_LOGZERO);
+    return r ? numberresult(r) : errorresult(E_LOGZERO);
 }
 
 VALUE bi_ilog(VALUE *a, VALUE *b) {
@@ -266,7 +266,7 @@ VALUE bi_xor(int count, VALUE **vals) {
             qrelease(q);
             q = t;
         }
-        r = numresult(q);
+        r = numberresult(q);
     } else if (type == V_STRING) {
         STRING *s = slink(vals[0]->v_str);
         for (int i = 1; i < count; i++) {

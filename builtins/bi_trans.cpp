@@ -75,11 +75,11 @@ static VALUE transcall(const TRANSROW &t, int count, VALUE **vals) {
     NUMBER *q = x->v_num;
     if (t.kind == T_GD) {
         if (qiszero(q))
-            return numresult(qretain(&_qzero_));
+            return numberresult(qretain(&_qzero_));
     } else {
         NUMBER *r = t.qf(q, e);
         if (r != nullptr)
-            return numresult(r);
+            return numberresult(r);
         if (t.kind == T_REAL)
             return errorresult(t.fail);
     }
@@ -227,7 +227,7 @@ static VALUE quocall(const QUOROW &t, int count, VALUE **vals) {
     if (t.zeropole && qiszero(x->v_num))
         return errorresult(E_DIVBYZERO);
     NUMBER *r = t.qf(x->v_num, e);
-    return r ? numresult(r) : errorresult(t.failden);
+    return r ? numberresult(r) : errorresult(t.failden);
 }
 
 static const QUOROW Q_TAN = {qtan, c_sin, c_cos, false, 10242, 10243, 10435, 10436};
@@ -264,7 +264,7 @@ static VALUE logcall(int count, VALUE **vals, bool ten) {
     COMPLEX *z;
     if (x->type == V_RATIONAL) {
         if (qispos(x->v_num))
-            return numresult(ten ? qlog(x->v_num, e) : qln(x->v_num, e));
+            return numberresult(ten ? qlog(x->v_num, e) : qln(x->v_num, e));
         z = tempcomplex(x->v_num);
     } else if (x->type == V_COMPLEX) {
         z = x->v_com;
@@ -290,13 +290,13 @@ VALUE bi_arg(int count, VALUE **vals) {
         return errorresult(E_ARG1);
     VALUE *x = vals[0];
     if (x->type == V_RATIONAL)
-        return numresult(qisneg(x->v_num) ? qpi(e) : qretain(&_qzero_));
+        return numberresult(qisneg(x->v_num) ? qpi(e) : qretain(&_qzero_));
     if (x->type != V_COMPLEX)
         return errorresult(E_ARG2);
     COMPLEX *c = x->v_com;
     if (ciszero(c))
-        return numresult(qretain(&_qzero_));
-    return numresult(qatan2(c->imag, c->real, e));
+        return numberresult(qretain(&_qzero_));
+    return numberresult(qatan2(c->imag, c->real, e));
 }
 
 VALUE bi_polar(int count, VALUE **vals) {

@@ -1,25 +1,10 @@
-// Shared by the transcendental and numeric builtin files only: how their handlers
-// make results. Other subsystems include builtins/builtins.h.
+// Shared by the transcendental and numeric builtin files only: the results of
+// complex arithmetic and the current error bound, beside the common result values.
 #pragma once
 
-#include "builtins/builtins.h"
+#include "builtins/biresult.h"
 
 namespace velk {
-
-// The error value of e, recorded and counted.
-inline VALUE errorresult(int e) {
-    VALUE r{};
-    r.type = error_value(e);
-    return r;
-}
-
-// A rational result; takes over q.
-inline VALUE numresult(NUMBER *q) {
-    VALUE r{};
-    r.type = V_RATIONAL;
-    r.v_num = q;
-    return r;
-}
 
 // A complex result; takes over c. One whose imaginary part is zero becomes its
 // real part.
@@ -27,7 +12,7 @@ inline VALUE comresult(COMPLEX *c) {
     if (cisreal(c)) {
         NUMBER *q = qretain(c->real);
         comfree(c);
-        return numresult(q);
+        return numberresult(q);
     }
     VALUE r{};
     r.type = V_COMPLEX;
