@@ -12,41 +12,14 @@
 #   python3 bench/agg_compare.py build/bench/velk_bench
 #
 # Every time is the best of several runs, since the machine may be shared.
-import json
 import os
 import random
-import subprocess
 import sys
 import tempfile
-import time
+
+from benchtimes import best, velk_times
 
 N = 10**6
-
-
-def best(fn, reps):
-    t = float('inf')
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
-
-
-def velk_times(binary, env):
-    # The two sorts run in a process of their own, so that the heap the searches
-    # and the 64 MB copy leave behind weighs on neither.
-    out = {}
-    for pattern in ('BM_(ListSort|BuiltinSort)/', 'BM_Builtin(Search|Copy)'):
-        r = subprocess.run([binary, '--benchmark_filter=' + pattern,
-                            '--benchmark_format=json', '--benchmark_repetitions=10'],
-                           capture_output=True, text=True, check=True, env=env)
-        for b in json.loads(r.stdout)['benchmarks']:
-            if b.get('run_type') == 'aggregate':
-                continue
-            unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-            key = b['run_name']
-            out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
-    return out
 
 
 def main():
@@ -56,7 +29,12 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         with open(d + '/ints.txt', 'w') as f:
             f.write('\n'.join(map(str, ints)))
-        velk = velk_times(binary, dict(os.environ, VELK_LIST_OPERANDS=d))
+        env = dict(os.environ, VELK_LIST_OPERANDS=d)
+        # The two sorts run in a process of their own, so that the heap the searches
+        # and the 64 MB copy leave behind weighs on neither.
+        velk = {}
+        for pattern in ('BM_(ListSort|BuiltinSort)/', 'BM_Builtin(Search|Copy)'):
+            velk.update(velk_times(binary, pattern, 10, env=env))
     hay, needle = 'a' * N, 'a' * 999 + 'b'
     src, dst = bytearray(range(256)) * (1 << 18), bytearray(64 << 20)
 

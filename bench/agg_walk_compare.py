@@ -15,7 +15,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+from benchtimes import best
 
 N = 10**5
 REPS = 20
@@ -27,15 +28,6 @@ CASES = [
     ('select', 'define odd(x) = x % 2\n',
      'for (k = 0; k < {R}; k++) S = select(L, "odd");\nprint size(S)\n'),
 ]
-
-
-def best(fn, runs):
-    t = float('inf')
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
 
 
 def f(x):

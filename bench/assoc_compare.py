@@ -14,35 +14,11 @@
 #
 # Every time is the best of several runs, since the machine may be shared.
 import hashlib
-import json
-import subprocess
 import sys
-import time
+
+from benchtimes import best, velk_times
 
 N = 10**6
-
-
-def best(fn, reps):
-    t = float('inf')
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
-
-
-def velk_times(binary, pattern, reps):
-    r = subprocess.run([binary, '--benchmark_filter=' + pattern, '--benchmark_format=json',
-                        '--benchmark_repetitions=%d' % reps],
-                       capture_output=True, text=True, check=True)
-    out = {}
-    for b in json.loads(r.stdout)['benchmarks']:
-        if b.get('run_type') == 'aggregate':
-            continue
-        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        key = b['run_name']
-        out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
-    return out
 
 
 def dict_case(keys):

@@ -15,17 +15,18 @@ def best(fn, reps=5):
     return t
 
 
-def velk_times(binary, pattern, reps, env=None, key='run_name'):
+def velk_times(binary, pattern, reps, env=None, key='run_name', extra=(), check=True):
     """Seconds per iteration of each velk_bench case matching pattern, the best of
-    reps repetitions, by the case's run name (or its label)."""
+    reps repetitions, by the case's run name (or its label, or what key makes of
+    the case's record when it is a function)."""
     r = subprocess.run([binary, '--benchmark_filter=' + pattern, '--benchmark_format=json',
-                        '--benchmark_repetitions=%d' % reps],
-                       capture_output=True, text=True, check=True, env=env)
+                        '--benchmark_repetitions=%d' % reps, *extra],
+                       capture_output=True, text=True, check=check, env=env)
     out = {}
     for b in json.loads(r.stdout)['benchmarks']:
         if b.get('run_type') == 'aggregate':
             continue
         unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        k = b[key]
+        k = key(b) if callable(key) else b[key]
         out[k] = min(out.get(k, float('inf')), b['real_time'] * unit)
     return out

@@ -13,18 +13,14 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+from benchtimes import best
 
 RUNS = 5
 
 
-def best(argv):
-    t = float('inf')
-    for _ in range(RUNS):
-        t0 = time.perf_counter()
-        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL)
-        t = min(t, time.perf_counter() - t0)
-    return t
+def best_run(argv):
+    return best(lambda: subprocess.run(argv, check=True, stdout=subprocess.DEVNULL), RUNS)
 
 
 def main():
@@ -52,12 +48,12 @@ def main():
         files[name] = (os.path.join(tmp, name + '.vlk'), os.path.join(tmp, name + '.py'))
         open(files[name][0], 'w').write(v)
         open(files[name][1], 'w').write(p)
-    base_v = best([runner, files['empty'][0]])
-    base_p = best([sys.executable, files['empty'][1]])
+    base_v = best_run([runner, files['empty'][0]])
+    base_p = best_run([sys.executable, files['empty'][1]])
     print('%-9s %10s %10s %8s' % ('case', 'velk ms', 'Python ms', 'ratio'))
     for name in cases:
-        v = best([runner, files[name][0]]) - base_v
-        p = best([sys.executable, files[name][1]]) - base_p
+        v = best_run([runner, files[name][0]]) - base_v
+        p = best_run([sys.executable, files[name][1]]) - base_p
         print('%-9s %10.1f %10.1f %8.2f' % (name, v * 1e3, p * 1e3, v / p))
     for n in os.listdir(tmp):
         os.unlink(os.path.join(tmp, n))

@@ -10,43 +10,17 @@
 #
 #   cmake --build build --target bench
 #   python3 bench/bimath_compare.py build/bench/velk_bench
-import json
 import os
 import random
 import subprocess
 import sys
-import time
 from fractions import Fraction
+
+from benchtimes import best, velk_times
 
 os.environ['MPMATH_NOGMPY'] = '1'
 import mpmath  # noqa: E402
 from mpmath import mp, mpf  # noqa: E402
-
-
-def best(fn, reps):
-    t = float('inf')
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
-
-
-def velk_times(binary):
-    # the best of six runs, interleaved at random so that warming up and the
-    # machine's load fall on every case alike
-    r = subprocess.run([binary, '--benchmark_filter=BM_Sin|BM_BigTrans|BM_SumFractions|BM_Extremes',
-                        '--benchmark_format=json', '--benchmark_min_time=0.2',
-                        '--benchmark_repetitions=6', '--benchmark_enable_random_interleaving=true'],
-                       capture_output=True, text=True)
-    out = {}
-    for b in json.loads(r.stdout)['benchmarks']:
-        if b.get('run_type') == 'aggregate':
-            continue
-        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        key = b['run_name']
-        out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
-    return out
 
 
 def mpmath_sin():
@@ -77,7 +51,11 @@ def python_folds():
 
 
 def main():
-    v = velk_times(sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench')
+    # the best of six runs, interleaved at random so that warming up and the
+    # machine's load fall on every case alike
+    v = velk_times(sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench',
+                   'BM_Sin|BM_BigTrans|BM_SumFractions|BM_Extremes', 6, check=False,
+                   extra=('--benchmark_min_time=0.2', '--benchmark_enable_random_interleaving=true'))
     rows = []
     m = mpmath_sin()
     rows.append(('sin(i/7) x 10^4, 1e-20', v['BM_SinBuiltin'], 'mpmath dps 20', m))

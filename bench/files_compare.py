@@ -10,24 +10,14 @@
 # velk searches the file itself, block by block; Python's find works on bytes
 # already in memory, so its search is given both ways: on the bytes alone, and
 # with the read() that brings them in.
-import json
 import os
-import subprocess
 import sys
 import tempfile
-import time
+
+from benchtimes import best, velk_times
 
 SIZE = 64 << 20
 NEEDLE = b'a' * 1023 + b'b'
-
-
-def best(fn, reps=5):
-    t = float('inf')
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
 
 
 def python_times():
@@ -52,20 +42,9 @@ def python_times():
         os.unlink(path)
 
 
-def velk_times(binary):
-    r = subprocess.run([binary, '--benchmark_filter=BM_File', '--benchmark_format=json',
-                        '--benchmark_repetitions=5'], capture_output=True, text=True)
-    out = {}
-    for b in json.loads(r.stdout)['benchmarks']:
-        if b.get('run_type') == 'aggregate':
-            continue
-        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        out[b['label']] = min(out.get(b['label'], float('inf')), b['real_time'] * unit)
-    return out
-
-
 def main():
-    velk = velk_times(sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench')
+    velk = velk_times(sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench', 'BM_File', 5,
+                      key='label', check=False)
     py = python_times()
     print('%-8s %10s %12s %10s %14s %10s' % ('case', 'velk ms', 'Python ms', 'velk/Py',
                                              'Py+read ms', 'velk/Py+read'))

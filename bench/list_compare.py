@@ -11,38 +11,15 @@
 # The operands are written to a temporary directory that velk_bench reads through
 # $VELK_LIST_OPERANDS and gp reads with read(). Every time is the best of several
 # runs, since the machine may be shared.
-import json
 import os
 import random
 import subprocess
 import sys
 import tempfile
-import time
+
+from benchtimes import best, velk_times
 
 N = 10**6
-
-
-def best(fn, reps):
-    t = float('inf')
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
-
-
-def velk_times(binary, env):
-    r = subprocess.run([binary, '--benchmark_filter=BM_(ListRandperm|ListSort|MatSort|MatMul|MatDet)',
-                        '--benchmark_format=json', '--benchmark_repetitions=3'],
-                       capture_output=True, text=True, check=True, env=env)
-    out = {}
-    for b in json.loads(r.stdout)['benchmarks']:
-        if b.get('run_type') == 'aggregate':
-            continue
-        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        key = b['run_name']
-        out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
-    return out
 
 
 def gp_matrix(name, path, rows, cols):
@@ -80,7 +57,8 @@ def main():
                 f.write('\n'.join(vals))
             with open('%s/%s.gp' % (d, name), 'w') as f:
                 f.write('[' + ','.join(vals) + ']\n')
-        velk = velk_times(binary, dict(os.environ, VELK_LIST_OPERANDS=d))
+        velk = velk_times(binary, 'BM_(ListRandperm|ListSort|MatSort|MatMul|MatDet)', 3,
+                          env=dict(os.environ, VELK_LIST_OPERANDS=d))
         try:
             gp = gp_times(d)
         except (OSError, subprocess.SubprocessError, ValueError, IndexError):

@@ -12,22 +12,20 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+from benchtimes import best
 
 RUNS = 15
 SIZES = [10000, 100000, 1000000]
 
 
-def best(cmd, cwd):
-    t = float('inf')
-    for _ in range(RUNS):
-        t0 = time.perf_counter()
+def best_run(cmd, cwd):
+    def run():
         r = subprocess.run(cmd, cwd=cwd, stdin=subprocess.DEVNULL,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        t = min(t, time.perf_counter() - t0)
         if r.returncode != 0:
             sys.exit('%s failed: %s' % (cmd[0], r.stderr.decode()))
-    return t
+    return best(run, RUNS)
 
 
 def main():
@@ -42,8 +40,8 @@ def main():
             name = 'inc%d.vlk' % n
             with open(os.path.join(d, name), 'w') as f:
                 f.write('x = 0\n' + 'x = x + 1\n' * n + 'print x\n')
-            times['velk', n] = best([host, name], d)
-            times['bc', n] = best(['bc', '-q', name], d)
+            times['velk', n] = best_run([host, name], d)
+            times['bc', n] = best_run(['bc', '-q', name], d)
             print('%8d lines: velk %.4f s  bc %.4f s  velk/bc %.2f' %
                   (n, times['velk', n], times['bc', n], times['velk', n] / times['bc', n]))
     os.rmdir(env_home)

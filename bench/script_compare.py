@@ -22,7 +22,8 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
+
+from benchtimes import best
 
 RUNS = 5
 
@@ -66,15 +67,13 @@ CASES = {
 EMPTY = {'velk': '\n', 'bc': 'quit\n', 'gp': 'quit\n'}
 
 
-def best(cmd, runs=RUNS):
-    t = float('inf')
-    out = ''
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        r = subprocess.run(cmd, capture_output=True, text=True, check=True)
-        t = min(t, time.perf_counter() - t0)
-        out = r.stdout
-    return t, out
+def best_run(cmd, runs=RUNS):
+    # the output of the last run, for the caller to check
+    out = []
+
+    def run():
+        out[:] = [subprocess.run(cmd, capture_output=True, text=True, check=True).stdout]
+    return best(run, runs), (out[0] if out else '')
 
 
 def command(tool, runner, path, defn=None):
@@ -97,7 +96,7 @@ def main():
             f.write(text)
         return path
 
-    startup = {tool: best(command(tool, runner, write('empty.' + tool, text)))[0]
+    startup = {tool: best_run(command(tool, runner, write('empty.' + tool, text)))[0]
                for tool, text in EMPTY.items()}
     print('start-up: ' + ', '.join('%s %.1f ms' % (t, s * 1e3) for t, s in startup.items()))
     print('%-7s %5s %10s %10s %10s %8s %8s  %s' % ('case', 'reps', 'velk ms', 'bc ms', 'PARI ms',
@@ -111,7 +110,7 @@ def main():
                 fname, param, body = c['velkdef']
                 defn = (fname, param, write(name + '.body', body))
             path = write(name + '.' + tool, c[tool].format(R=reps))
-            t, out = best(command(tool, runner, path, defn))
+            t, out = best_run(command(tool, runner, path, defn))
             times[tool] = max(t - startup[tool], 1e-6)
             outs[tool] = ' '.join(out.split())[-24:]
         v, b, g = times['velk'], times['bc'], times['gp']

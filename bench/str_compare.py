@@ -9,33 +9,9 @@
 #   python3 bench/str_compare.py build/bench/velk_bench
 #
 # Every time is the best of several runs, since the machine may be shared.
-import json
-import subprocess
 import sys
-import time
 
-
-def best(fn, reps):
-    t = float('inf')
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
-
-
-def velk_times(binary, pattern, reps):
-    r = subprocess.run([binary, '--benchmark_filter=' + pattern, '--benchmark_format=json',
-                        '--benchmark_repetitions=%d' % reps],
-                       capture_output=True, text=True, check=True)
-    out = {}
-    for b in json.loads(r.stdout)['benchmarks']:
-        if b.get('run_type') == 'aggregate':
-            continue
-        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        key = b['run_name']
-        out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
-    return out
+from benchtimes import best, velk_times
 
 
 def main():

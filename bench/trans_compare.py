@@ -10,11 +10,11 @@
 # mpmath keeps pi once computed; its cache is emptied before each pi timing, as
 # velk's is bypassed with a fresh bound. PARI keeps pi too, so its pi rounds ask
 # for a few more digits each time.
-import json
 import os
 import subprocess
 import sys
-import time
+
+from benchtimes import best, velk_times
 
 os.environ['MPMATH_NOGMPY'] = '1'
 import mpmath  # noqa: E402
@@ -23,15 +23,6 @@ import mpmath.libmp.libelefun as elefun  # noqa: E402
 
 CASES = ['pi', 'exp(1/7)', 'ln(15/7)', 'sin(1/3)', 'atan(1/3)']
 DIGITS = [1000, 10000]
-
-
-def best(fn, reps):
-    t = float('inf')
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        fn()
-        t = min(t, time.perf_counter() - t0)
-    return t
 
 
 def mpmath_times():
@@ -78,25 +69,11 @@ def gp_times():
     return out
 
 
-def velk_times(binary):
-    # the best of five runs, as for mpmath
-    r = subprocess.run([binary, '--benchmark_filter=BM_Trans', '--benchmark_format=json',
-                        '--benchmark_min_time=0.2', '--benchmark_repetitions=5'],
-                       capture_output=True, text=True)
-    data = json.loads(r.stdout)
-    out = {}
-    for b in data['benchmarks']:
-        if b.get('run_type') == 'aggregate':
-            continue
-        d = int(b['name'].split('digits:')[1].split('/')[0])
-        unit = {'ms': 1e-3, 'us': 1e-6, 'ns': 1e-9}[b['time_unit']]
-        key = (b['label'], d)
-        out[key] = min(out.get(key, float('inf')), b['real_time'] * unit)
-    return out
-
-
 def main():
-    velk = velk_times(sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench')
+    # the best of five runs, as for mpmath
+    velk = velk_times(sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench', 'BM_Trans', 5,
+                      key=lambda b: (b['label'], int(b['name'].split('digits:')[1].split('/')[0])),
+                      extra=('--benchmark_min_time=0.2',), check=False)
     mpm = mpmath_times()
     try:
         gp = gp_times()
