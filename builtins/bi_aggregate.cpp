@@ -62,7 +62,7 @@ VALUE bi_makelist(VALUE *v) {
         math_error("makelist count >= 2^31");
     LIST *lp = pinnedlist();
     for (long i = 0; i < n; i++) {
-        VALUE e = nullvalue();
+        VALUE e = nullresult();
         listappend(lp, &e);
     }
     return unpinmove();
@@ -72,7 +72,7 @@ VALUE bi_join(int count, VALUE **vals) {
     for (int i = 0; i < count; i++) {
         if (vals[i]->type != V_LIST) {
             fputs("Non-list argument for join\n", stdout);
-            return nullvalue();
+            return nullresult();
         }
     }
     LIST *lp = pinnedlist();
@@ -92,18 +92,18 @@ VALUE bi_join(int count, VALUE **vals) {
 // holds a list whose value may relocate. Null with the error value in *err.
 static LIST *mutable_list(VALUE *v, int enotlist, int enoreloc, VALUE *err) {
     if (v->type != V_ADDRESS || v->v_addr->type != V_LIST) {
-        *err = errvalue(enotlist);
+        *err = errorresult(enotlist);
         return nullptr;
     }
     if (v->v_addr->subtype & V_NORELOCATE) {
-        *err = errvalue(enoreloc);
+        *err = errorresult(enoreloc);
         return nullptr;
     }
     return v->v_addr->v_list;
 }
 
 VALUE bi_append(int count, VALUE **vals) {
-    VALUE r = nullvalue();
+    VALUE r = nullresult();
     LIST *lp = mutable_list(vals[0], E_APPEND, E_LIST_APPEND, &r);
     for (int i = 1; lp != nullptr && i < count; i++)
         insertlistlast(lp, deref(vals[i]));
@@ -111,7 +111,7 @@ VALUE bi_append(int count, VALUE **vals) {
 }
 
 VALUE bi_push(int count, VALUE **vals) {
-    VALUE r = nullvalue();
+    VALUE r = nullresult();
     LIST *lp = mutable_list(vals[0], E_PUSH, E_LIST_PUSH, &r);
     for (int i = 1; lp != nullptr && i < count; i++)
         insertlistfirst(lp, deref(vals[i]));
@@ -119,13 +119,13 @@ VALUE bi_push(int count, VALUE **vals) {
 }
 
 VALUE bi_insert(int count, VALUE **vals) {
-    VALUE r = nullvalue();
+    VALUE r = nullresult();
     LIST *lp = mutable_list(vals[0], E_INSERT1, E_LIST_INSERT, &r);
     if (lp == nullptr)
         return r;
     VALUE *iv = deref(vals[1]);
     if (!isinteger(iv))
-        return errvalue(E_INSERT2);
+        return errorresult(E_INSERT2);
     // A saturated position is refused by the insertion as the full one would be.
     long pos = satz(iv->v_num->num);
     for (int i = 2; i < count; i++)
@@ -134,19 +134,19 @@ VALUE bi_insert(int count, VALUE **vals) {
 }
 
 VALUE bi_delete(VALUE *l, VALUE *i) {
-    VALUE r = nullvalue();
+    VALUE r = nullresult();
     LIST *lp = mutable_list(l, E_DELETE1, E_LIST_DELETE, &r);
     if (lp == nullptr)
         return r;
     VALUE *iv = deref(i);
     if (!isinteger(iv))
-        return errvalue(E_DELETE2);
+        return errorresult(E_DELETE2);
     removelistmiddle(lp, satz(iv->v_num->num), &r);
     return r;
 }
 
 VALUE bi_pop(VALUE *l) {
-    VALUE r = nullvalue();
+    VALUE r = nullresult();
     LIST *lp = mutable_list(l, E_POP, E_LIST_POP, &r);
     if (lp != nullptr)
         removelistfirst(lp, &r);
@@ -154,7 +154,7 @@ VALUE bi_pop(VALUE *l) {
 }
 
 VALUE bi_remove(VALUE *l) {
-    VALUE r = nullvalue();
+    VALUE r = nullresult();
     LIST *lp = mutable_list(l, E_REMOVE, E_LIST_REMOVE, &r);
     if (lp != nullptr)
         removelistlast(lp, &r);
@@ -169,7 +169,7 @@ static VALUE segmentof(VALUE *x, bool none, long i, long j, int estr) {
     if (x->type == V_LIST)
         return valueof(none ? listalloc() : listsegment(x->v_list, i, j));
     STRING *s = none ? slink(&_nullstring_) : stringsegment(x->v_str, i, j);
-    return s ? valueof(s) : errvalue(estr);
+    return s ? valueof(s) : errorresult(estr);
 }
 
 static bool listorstring(const VALUE *x) {
@@ -179,9 +179,9 @@ static bool listorstring(const VALUE *x) {
 VALUE bi_head(VALUE *x, VALUE *nv) {
     long n;
     if (!listorstring(x))
-        return errvalue(E_HEAD1);
+        return errorresult(E_HEAD1);
     if (!intin(nv, -MAXLEN31, MAXLEN31, &n))
-        return errvalue(E_HEAD2);
+        return errorresult(E_HEAD2);
     return n > 0 ? segmentof(x, false, 0, n - 1, E_HEAD3)
                  : segmentof(x, n == 0, -n - 1, 0, E_HEAD3);
 }
@@ -189,9 +189,9 @@ VALUE bi_head(VALUE *x, VALUE *nv) {
 VALUE bi_tail(VALUE *x, VALUE *nv) {
     long n;
     if (!listorstring(x))
-        return errvalue(E_TAIL1);
+        return errorresult(E_TAIL1);
     if (!intin(nv, -MAXLEN31, MAXLEN31, &n))
-        return errvalue(E_TAIL2);
+        return errorresult(E_TAIL2);
     long c = elm_count(x);
     return n > 0 ? segmentof(x, false, c - n, c - 1, E_TAIL3)
                  : segmentof(x, n == 0, c - 1, c + n, E_TAIL3);
@@ -200,12 +200,12 @@ VALUE bi_tail(VALUE *x, VALUE *nv) {
 VALUE bi_segment(int count, VALUE **vals) {
     long i, j;
     if (!listorstring(vals[0]))
-        return errvalue(E_SEG1);
+        return errorresult(E_SEG1);
     if (!intin(vals[1], -MAXLEN31, MAXLEN31, &i))
-        return errvalue(E_SEG2);
+        return errorresult(E_SEG2);
     j = i;
     if (count > 2 && !intin(vals[2], -MAXLEN31, MAXLEN31, &j))
-        return errvalue(E_SEG3);
+        return errorresult(E_SEG3);
     return segmentof(vals[0], false, i, j, E_SEG4);
 }
 
@@ -217,7 +217,7 @@ VALUE bi_reverse(VALUE *x) {
     case V_STRING: {
         STRING *s = stringneg(x->v_str);
         if (s == nullptr)
-            return errvalue(E_STRNEG);
+            return errorresult(E_STRNEG);
         r = valueof(s);
         break;
     }
@@ -268,9 +268,9 @@ VALUE bi_size(VALUE *x) {
     errno = 0;
     int rc = getsize(x->v_file, &z);
     if (rc == -1)
-        return errvalue(errno);
+        return errorresult(errno);
     if (rc != 0)
-        return errvalue(E_FSIZE2);
+        return errorresult(E_FSIZE2);
     return valueof(qfromz(z));
 }
 
@@ -289,16 +289,16 @@ VALUE bi_protect(int count, VALUE **vals) {
     if (target->type == V_ADDRESS)
         target = target->v_addr;
     else if (target->type != V_NBLK)
-        return errvalue(E_PROTECT1);
+        return errorresult(E_PROTECT1);
     if (count == 1)
         return numvalue(target->type == V_NBLK ? target->v_nblock->subtype : target->subtype);
     long level, depth = 0;
     if (!intin(deref(vals[1]), -65535, 65535, &level))
-        return errvalue(E_PROTECT2);
+        return errorresult(E_PROTECT2);
     if (count > 2 && !intin(deref(vals[2]), 0, MAXLEN31, &depth))
-        return errvalue(E_PROTECT3);
+        return errorresult(E_PROTECT3);
     protectvalue(target, (int)level, (int)depth);
-    return nullvalue();
+    return nullresult();
 }
 
 } // namespace velk

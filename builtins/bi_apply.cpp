@@ -147,7 +147,7 @@ VALUE bi_forall(VALUE *x, VALUE *f) {
         math_error("Non list or matrix first argument for forall");
     walkall(x, name, "Undefined function for forall", false);
     unpin();
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_count(VALUE *x, VALUE *f) {
@@ -286,18 +286,18 @@ static int modifylist(const char *name, LIST *lp) {
 
 VALUE bi_modify(VALUE *v, VALUE *f) {
     if (v->type != V_ADDRESS)
-        return errvalue(E_MODIFY1);
+        return errorresult(E_MODIFY1);
     VALUE *fv = f->type == V_ADDRESS ? f->v_addr : f;
     if (fv->type != V_STRING)
-        return errvalue(E_MODIFY2);
+        return errorresult(E_MODIFY2);
     VALUE *var = v->v_addr;
     if (var->subtype & V_NOCHANGE)
-        return errvalue(E_MODIFY3);
+        return errorresult(E_MODIFY3);
     if (!defined(fv->v_str->text))
-        return errvalue(E_MODIFY4);
+        return errorresult(E_MODIFY4);
     int16_t type = var->type;
     if (type != V_MATRIX && type != V_OBJECT && type != V_LIST)
-        return errvalue(E_MODIFY5);
+        return errorresult(E_MODIFY5);
     const char *name = pinnedname(fv);
     // Only the record is used from here on: the variable may go with script code.
     void *agg = type == V_LIST ? (void *)var->v_list
@@ -312,7 +312,7 @@ VALUE bi_modify(VALUE *v, VALUE *f) {
         rc = modifytable(name, ((OBJECT *)agg)->table, ((OBJECT *)agg)->actions->count);
     keep_end();
     unpin();
-    return rc == MOD_UNDEFINED ? errvalue(E_MODIFY4) : nullvalue();
+    return rc == MOD_UNDEFINED ? errorresult(E_MODIFY4) : nullresult();
 }
 
 } // namespace velk

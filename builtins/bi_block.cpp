@@ -42,7 +42,7 @@ VALUE bi_blk(int count, VALUE **vals) {
     int err = 0;
     if (!sizearg(k < count ? vals[k] : nullptr, &len, E_BLK1, E_BLK2, E_BLK2, &err) ||
         !sizearg(k + 1 < count ? vals[k + 1] : nullptr, &chunk, E_BLK3, E_BLK4, E_BLK4, &err))
-        return errvalue(err);
+        return errorresult(err);
     switch (x->type) {
     case V_NBLK:
         return valueof(reallocnblock(x->v_nblock->id, len, chunk));
@@ -64,31 +64,31 @@ VALUE bi_blkfree(VALUE *x) {
     switch (x->type) {
     case V_RATIONAL:
         if (!sizearg(x, &id, E_BLKFREE2, E_BLKFREE2, E_BLKFREE3, &err))
-            return errvalue(err);
+            return errorresult(err);
         break;
     case V_STRING:
         id = findnblockid(x->v_str->text);
         if (id < 0)
-            return errvalue(E_BLKFREE1);
+            return errorresult(E_BLKFREE1);
         break;
     case V_NBLK:
         id = x->v_nblock->id;
         break;
     default:
-        return errvalue(E_BLKFREE4);
+        return errorresult(E_BLKFREE4);
     }
     int rc = removenblock((int)id);
-    return rc ? errvalue(rc) : nullvalue();
+    return rc ? errorresult(rc) : nullresult();
 }
 
 VALUE bi_blocks(int count, VALUE **vals) {
     if (count == 0)
         return numvalue(countnblocks());
     if (!isinteger(vals[0]))
-        return errvalue(E_BLOCKS1);
+        return errorresult(E_BLOCKS1);
     long id;
     NBLOCK *nb = intin(vals[0], 0, INT_MAX, &id) ? findnblock((int)id) : nullptr;
-    return nb ? valueof(nb) : errvalue(E_BLOCKS2);
+    return nb ? valueof(nb) : errorresult(E_BLOCKS2);
 }
 
 // Absent and null indices and counts take their defaults: source index 0, all
@@ -99,11 +99,11 @@ static VALUE copyof(VALUE *s, VALUE *d, VALUE *si, VALUE *n, VALUE *di) {
     if (!sizearg(si, &ssi, E_COPY1, E_COPY1, E_COPY2, &err) ||
         !sizearg(n, &num, E_COPY4, E_COPY4, E_COPY5, &err) ||
         !sizearg(di, &dsi, E_COPY6, E_COPY6, E_COPY7, &err))
-        return errvalue(err);
+        return errorresult(err);
     if (ssi < 0)
         ssi = 0;
     int rc = copystod(s, ssi, num, d, dsi);
-    return rc ? errvalue(rc) : nullvalue();
+    return rc ? errorresult(rc) : nullresult();
 }
 
 VALUE bi_copy(int count, VALUE **vals) {

@@ -17,7 +17,7 @@ namespace velk {
 
 VALUE textvalue(const char *text, const char *nomem) {
     if (text == nullptr)
-        return nullvalue();
+        return nullresult();
     VALUE r{};
     r.type = V_STRING;
     if (text[0] == '\0') {
@@ -35,7 +35,7 @@ static const char NOSTRING[] = "Cannot allocate string";
 
 VALUE bi_argv(int count, VALUE **vals) {
     if (count == 0)
-        return numbervalue(itoq(script_argc));
+        return numberresult(itoq(script_argc));
     const VALUE *v = vals[0];
     if (!isinteger(v) || qisneg(v->v_num) || zge31b(v->v_num->num))
         math_error("argv argument must be a integer [0,2^31)");
@@ -44,7 +44,7 @@ VALUE bi_argv(int count, VALUE **vals) {
         return textvalue(argv0_name, NOSTRING);
     if (n < script_argc && script_argv != nullptr)
         return textvalue(script_argv[n - 1], NOSTRING);
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_cmdbuf(int, VALUE **) {
@@ -64,7 +64,7 @@ VALUE bi_ctime(int, VALUE **) {
     char buf[64];
     // The reentrant form: the platform's shared buffer may be another caller's.
     if (ctime_r(&now, buf) == nullptr)
-        return errorvalue(errno);
+        return errorresult(errno);
     return textvalue(buf, NOSTRING);
 }
 
@@ -118,7 +118,7 @@ VALUE bi_system(VALUE *v) {
         fflush(outfile);
     fflush(stdout);
     fflush(stderr);
-    return numbervalue(itoq(shell_system(cmd)));
+    return numberresult(itoq(shell_system(cmd)));
 }
 
 VALUE bi_sleep(int count, VALUE **vals) {
@@ -126,7 +126,7 @@ VALUE bi_sleep(int count, VALUE **vals) {
     if (count > 0) {
         const VALUE *v = vals[0];
         if (v->type != V_RATIONAL || qisneg(v->v_num))
-            return errorvalue(E_SLEEP);
+            return errorresult(E_SLEEP);
         NUMBER *q = v->v_num;
         if (qisfrac(q)) {
             // A fraction of a second is slept in steps of 2^-20 seconds.
@@ -137,26 +137,26 @@ VALUE bi_sleep(int count, VALUE **vals) {
             long us = toolong ? 0 : qtoi(whole);
             qrelease(whole);
             if (toolong)
-                return errorvalue(E_SLEEP);
+                return errorresult(E_SLEEP);
             // nanosleep takes any length, where usleep may refuse a second or more.
             struct timespec ts = {us / 1000000, (us % 1000000) * 1000};
             nanosleep(&ts, nullptr);
-            return nullvalue();
+            return nullresult();
         }
         if (zge31b(q->num))
-            return errorvalue(E_SLEEP);
+            return errorresult(E_SLEEP);
         secs = qtoi(q);
     }
     unsigned left = sleep((unsigned)secs);
     if (left != 0)
-        return numbervalue(itoq((long)left));
-    return nullvalue();
+        return numberresult(itoq((long)left));
+    return nullresult();
 }
 
 VALUE bi_velk_tty(int, VALUE **) {
     if (!velk_tty(0))
-        return errorvalue(E_TTY);
-    return nullvalue();
+        return errorresult(E_TTY);
+    return nullresult();
 }
 
 } // namespace velk

@@ -7,14 +7,14 @@ namespace velk {
 
 VALUE bi_eval(VALUE *v) {
     if (v->type != V_STRING)
-        return errorvalue(E_EVAL2);
+        return errorresult(E_EVAL2);
     switch (openinputstring(v->v_str->text, v->v_str->len)) {
     case 0:
         break;
     case -2:
-        return errorvalue(E_EVAL3);
+        return errorresult(E_EVAL3);
     default:
-        return errorvalue(E_EVAL4);
+        return errorresult(E_EVAL4);
     }
     FUNCDEF *oldfunc = curfunc;
     // A QUIT inside stops the run before the function's result is pushed, so what
@@ -40,7 +40,7 @@ VALUE bi_eval(VALUE *v) {
         fp->saved.subtype = 0;
     } else {
         freevalue(&fp->saved);
-        result = errorvalue(E_EVAL);
+        result = errorresult(E_EVAL);
     }
     if (fp != oldfunc)
         freefunc(fp);

@@ -12,7 +12,7 @@ VALUE bi_hash(int count, VALUE **vals) {
     uint32_t h = FNV_OFFSET_BASIS;
     for (int i = 0; i < count; i++)
         h = hashvalue(vals[i], h);
-    return numbervalue(utoq(h));
+    return numberresult(utoq(h));
 }
 
 static bool issha1(const VALUE *v) {
@@ -30,7 +30,7 @@ VALUE bi_sha1(int count, VALUE **vals) {
             NUMBER *q = qalloc();
             q->num = hash_final(state);
             hash_free(state);
-            return numbervalue(q);
+            return numberresult(q);
         }
     } else {
         state = hash_init(SHA1_HASH_TYPE, nullptr);

@@ -23,19 +23,19 @@ VALUE bi_matdim(VALUE *m) {
         return numvalue(m->v_mat->dim);
     if (m->type == V_OBJECT)
         return numvalue(m->v_obj->actions->count);
-    return errvalue(E_MATDIM);
+    return errorresult(E_MATDIM);
 }
 
 // The bound of dimension n (from 1) of a matrix, lower or upper.
 static VALUE bound(VALUE *m, VALUE *n, bool upper, const int (&err)[3]) {
     if (m->type != V_MATRIX)
-        return errvalue(err[0]);
+        return errorresult(err[0]);
     long d;
     if (!intin(n, 1, SATPOS, &d))
-        return errvalue(err[1]);
+        return errorresult(err[1]);
     MATRIX *mp = m->v_mat;
     if (d > mp->dim)
-        return errvalue(err[2]);
+        return errorresult(err[2]);
     return numvalue(upper ? mp->max[d - 1] : mp->min[d - 1]);
 }
 
@@ -51,7 +51,7 @@ VALUE bi_matmin(VALUE *m, VALUE *n) {
 
 VALUE bi_matsum(VALUE *m) {
     if (m->type != V_MATRIX)
-        return errvalue(E_MATSUM);
+        return errorresult(E_MATSUM);
     VALUE r;
     matsum(m->v_mat, &r);
     return r;
@@ -59,21 +59,21 @@ VALUE bi_matsum(VALUE *m) {
 
 VALUE bi_mattrace(VALUE *m) {
     if (m->type != V_MATRIX)
-        return errvalue(E_MATTRACE1);
+        return errorresult(E_MATTRACE1);
     return mattrace(m->v_mat);
 }
 
 VALUE bi_mattrans(VALUE *m) {
     if (m->type != V_MATRIX)
-        return errvalue(E_MATTRANS1);
+        return errorresult(E_MATTRANS1);
     if (m->v_mat->dim > 2)
-        return errvalue(E_MATTRANS2);
+        return errorresult(E_MATTRANS2);
     return valueof(mattrans(m->v_mat));
 }
 
 VALUE bi_det(VALUE *m) {
     if (m->type != V_MATRIX)
-        return errvalue(E_DET1);
+        return errorresult(E_DET1);
     return matdet(m->v_mat);
 }
 
@@ -96,7 +96,7 @@ VALUE bi_cp(VALUE *a, VALUE *b) {
     int e = vectors(a, b, err);
     if (e == 0 && (a->v_mat->size != 3 || b->v_mat->size != 3))
         e = E_CP3;
-    return e ? errvalue(e) : valueof(matcross(a->v_mat, b->v_mat));
+    return e ? errorresult(e) : valueof(matcross(a->v_mat, b->v_mat));
 }
 
 VALUE bi_dp(VALUE *a, VALUE *b) {
@@ -104,15 +104,15 @@ VALUE bi_dp(VALUE *a, VALUE *b) {
     int e = vectors(a, b, err);
     if (e == 0 && a->v_mat->size != b->v_mat->size)
         e = E_DP3;
-    return e ? errvalue(e) : matdot(a->v_mat, b->v_mat);
+    return e ? errorresult(e) : matdot(a->v_mat, b->v_mat);
 }
 
 // The index values of the element at the integer part of i, or null outside.
 VALUE bi_indices(VALUE *x, VALUE *i) {
     if (i->type != V_RATIONAL || zge31b(i->v_num->num))
-        return errvalue(E_INDICES2);
+        return errorresult(E_INDICES2);
     if (x->type != V_MATRIX && x->type != V_ASSOC)
-        return errvalue(E_INDICES1);
+        return errorresult(E_INDICES1);
     NUMBER *q = i->v_num;
     long pos = (long)q->num.digits[0];
     if (qisfrac(q))
@@ -120,25 +120,25 @@ VALUE bi_indices(VALUE *x, VALUE *i) {
     if (q->num.sign)
         pos = -pos;
     LIST *lp = x->type == V_MATRIX ? matindices(x->v_mat, pos) : associndices(x->v_assoc, pos);
-    return lp ? valueof(lp) : nullvalue();
+    return lp ? valueof(lp) : nullresult();
 }
 
 VALUE bi_matfill(int count, VALUE **vals) {
     if (vals[0]->type != V_ADDRESS)
-        return errvalue(E_MATFILL1);
+        return errorresult(E_MATFILL1);
     VALUE *var = vals[0]->v_addr;
     if (var->subtype & V_NOCOPYTO)
-        return errvalue(E_MATFILL3);
+        return errorresult(E_MATFILL3);
     if (var->type != V_MATRIX)
-        return errvalue(E_MATFILL2);
+        return errorresult(E_MATFILL2);
     VALUE *v = vals[1]->type == V_ADDRESS ? vals[1]->v_addr : vals[1];
     VALUE *d = nullptr;
     if (count > 2)
         d = vals[2]->type == V_ADDRESS ? vals[2]->v_addr : vals[2];
     if ((v->subtype & V_NOASSIGNFROM) || (d != nullptr && (d->subtype & V_NOASSIGNFROM)))
-        return errvalue(E_MATFILL4);
+        return errorresult(E_MATFILL4);
     matfill(var->v_mat, v, d);
-    return nullvalue();
+    return nullresult();
 }
 
 } // namespace velk

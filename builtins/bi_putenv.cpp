@@ -106,7 +106,7 @@ VALUE bi_putenv(int count, VALUE **vals) {
         if (buf == nullptr)
             math_error("Cannot allocate string in putenv");
     }
-    return numbervalue(itoq(malloced_putenv(buf)));
+    return numberresult(itoq(malloced_putenv(buf)));
 }
 
 } // namespace velk

@@ -42,7 +42,7 @@ static VALUE widevalue(WIDE w) {
 }
 
 static VALUE errnovalue(void) {
-    return errvalue(errno);
+    return errorresult(errno);
 }
 
 // Strings and aggregates between start and end - 1. The searched value is pinned
@@ -53,7 +53,7 @@ static VALUE searchmemory(VALUE *x, VALUE *v, long start, long end, bool back) {
     if (x->type == V_STRING) {
         rc = back ? stringrsearch(x->v_str, v->v_str, start, end, &z)
                   : stringsearch(x->v_str, v->v_str, start, end, &z);
-        return rc == 0 ? positionvalue(z) : nullvalue();
+        return rc == 0 ? positionvalue(z) : nullresult();
     }
     VALUE *pv = pincopy(v);
     switch (x->type) {
@@ -71,7 +71,7 @@ static VALUE searchmemory(VALUE *x, VALUE *v, long start, long end, bool back) {
         break;
     }
     unpin();
-    return rc == 0 ? positionvalue(z) : nullvalue();
+    return rc == 0 ? positionvalue(z) : nullresult();
 }
 
 // What a file search's code gives: the position found, null for none, the start
@@ -81,13 +81,13 @@ static VALUE fileresult(int rc, ZVALUE res, WIDE start, int efile) {
     case 0:
         return positionvalue(res);
     case 1:
-        return nullvalue();
+        return nullresult();
     case 2:
         return widevalue(start);
     case -1:
         return errnovalue();
     default:
-        return errvalue(efile);
+        return errorresult(efile);
     }
 }
 
@@ -96,7 +96,7 @@ static VALUE fileresult(int rc, ZVALUE res, WIDE start, int efile) {
 static VALUE searchfile(long id, STRING *text, WIDE from, WIDE bound, bool back,
                         const SEARCHERRS &e) {
     if (back ? bound > from : bound < from)
-        return nullvalue();
+        return nullresult();
     ZVALUE zf, zb, res;
     utoz((FULL)from, &zf);
     utoz((FULL)bound, &zb);
@@ -115,23 +115,23 @@ static VALUE searchany(int count, VALUE **vals, bool back) {
     int16_t type = x->type;
     if (type != V_STRING && type != V_FILE && type != V_LIST && type != V_MATRIX &&
         type != V_ASSOC)
-        return errvalue(e.first);
+        return errorresult(e.first);
     bool textual = type == V_STRING || type == V_FILE;
     if (textual && v->type != V_STRING)
-        return errvalue(e.value);
+        return errorresult(e.value);
     bool hasstart = sv != nullptr && sv->type != V_NULL;
     // A backward search takes no null end.
     bool hasend = ev != nullptr && (back || ev->type != V_NULL);
     if (hasstart && !isinteger(sv))
-        return errvalue(e.start);
+        return errorresult(e.start);
     if (hasend && !isinteger(ev))
-        return errvalue(e.end);
+        return errorresult(e.end);
 
     WIDE size;
     if (type == V_FILE) {
         ZVALUE z;
         if (getsize(x->v_file, &z) != 0)
-            return errvalue(e.size);
+            return errorresult(e.size);
         size = widez(z);
         zrelease(z);
     } else {
@@ -157,7 +157,7 @@ static VALUE searchany(int count, VALUE **vals, bool back) {
             start = 0;
         }
         if (start >= end)
-            return nullvalue();
+            return nullresult();
         return searchmemory(x, v, (long)start, (long)end, back);
     }
 
@@ -166,7 +166,7 @@ static VALUE searchany(int count, VALUE **vals, bool back) {
     if (count == 2 || (count > 2 && !hasstart) || (count > 3 && !hasend)) {
         ZVALUE z;
         if (ftellid(x->v_file, &z) != 0)
-            return errvalue(e.size);
+            return errorresult(e.size);
         pos = widez(z);
         zrelease(z);
     }

@@ -90,15 +90,15 @@ VALUE bi_display(int count, VALUE **vals) {
         else
             fputs("Out-of-range arg for display ignored\n", stderr);
     }
-    return numbervalue(itoq(old));
+    return numberresult(itoq(old));
 }
 
 VALUE bi_velklevel(int, VALUE **) {
-    return numbervalue(stoq(execnestlevel()));
+    return numberresult(stoq(execnestlevel()));
 }
 
 VALUE bi_inputlevel(int, VALUE **) {
-    return numbervalue(itoq(inputdepth()));
+    return numberresult(itoq(inputdepth()));
 }
 
 VALUE bi_free(int count, VALUE **vals) {
@@ -106,47 +106,47 @@ VALUE bi_free(int count, VALUE **vals) {
         if (vals[i]->type == V_ADDRESS)
             freevalue(vals[i]->v_addr);
     }
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_freeglobals(int, VALUE **) {
     freeallglobals();
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_freestatics(int, VALUE **) {
     freeallstatics();
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_freebernoulli(int, VALUE **) {
     qfreebern();
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_freeeuler(int, VALUE **) {
     qfreeeuler();
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_freeredc(int, VALUE **) {
     freeredcdata();
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_null(int, VALUE **) {
-    return nullvalue();
+    return nullresult();
 }
 
 VALUE bi_custom(int count, VALUE **vals) {
     if (!allow_custom) {
         fprintf(stderr, "%sVelk must be run with a -C argument to use custom function\n",
                 curconf()->tab ? "\t" : "");
-        return errorvalue(E_CUSTOM_OFF);
+        return errorresult(E_CUSTOM_OFF);
     }
     if (count == 0) {
         listcustom();
-        return nullvalue();
+        return nullresult();
     }
     if (vals[0]->type != V_STRING)
         math_error("custom: 1st arg not a string name");

@@ -3,26 +3,13 @@
 // code. Other files include builtins/builtins.h.
 #pragma once
 
-#include "builtins/builtins.h"
+#include "builtins/biresult.h"
 
 namespace velk {
 
 // Positions and sizes in memory stay far below this; any integer beyond it in
 // magnitude compares with them as it would at full width.
 constexpr long SATPOS = 1L << 62;
-
-inline VALUE nullvalue(void) {
-    VALUE r{};
-    r.type = V_NULL;
-    return r;
-}
-
-// The error value of e, recorded and counted.
-inline VALUE errvalue(int e) {
-    VALUE r{};
-    r.type = error_value(e);
-    return r;
-}
 
 // New values holding a record the caller hands over.
 inline VALUE valueof(LIST *p) { VALUE r{}; r.type = V_LIST; r.v_list = p; return r; }

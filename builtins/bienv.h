@@ -1,8 +1,8 @@
 // What the environment, interpreter-state, eval and hashing builtins share: their
-// error numbers and the small makers of the values they return.
+// error numbers and the string maker of their results.
 #pragma once
 
-#include "builtins/builtins.h"
+#include "builtins/biresult.h"
 
 namespace velk {
 
@@ -15,25 +15,6 @@ enum : int {
     E_SLEEP = 10360,     // sleep: negative, not rational, or too long
     E_TTY = 10361,       // velk_tty: the terminal cannot be switched
 };
-
-inline VALUE numbervalue(NUMBER *q) {
-    VALUE r{};
-    r.type = V_RATIONAL;
-    r.v_num = q;
-    return r;
-}
-
-inline VALUE errorvalue(int e) {
-    VALUE r{};
-    r.type = error_value(e);
-    return r;
-}
-
-inline VALUE nullvalue() {
-    VALUE r{};
-    r.type = V_NULL;
-    return r;
-}
 
 // A string value holding a copy of text, or the null value for a null text; nomem
 // is the fatal error when the copy cannot be allocated.

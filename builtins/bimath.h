@@ -20,10 +20,6 @@ inline VALUE comresult(COMPLEX *c) {
     return r;
 }
 
-inline VALUE nullresult(void) {
-    return VALUE{};
-}
-
 // The configuration's error bound, borrowed; "bad CONFIG value" when none is current.
 inline NUMBER *currentepsilon(void) {
     if (conf == nullptr || conf->epsilon == nullptr)

@@ -1,5 +1,4 @@
-// The values that the handlers of the number-theory, random and string builtins
-// return, made in one place: error values (recorded and counted as every error
+// The values that builtin handlers return, made in one place: error values (recorded and counted as every error
 // value is), and numbers and strings that take over the reference given.
 #pragma once
 
@@ -18,6 +17,10 @@ inline VALUE numberresult(NUMBER *q) {
     r.type = V_RATIONAL;
     r.v_num = q;
     return r;
+}
+
+inline VALUE nullresult(void) {
+    return VALUE{};
 }
 
 inline VALUE stringresult(STRING *s) {
