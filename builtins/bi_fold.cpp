@@ -99,15 +99,6 @@ static long nlevels;
 static FOLDWALK *walks;
 static long nwalks, maxwalks;
 
-static void *grow(void *p, long *max, size_t size) {
-    long n = *max ? 2 * *max : 64;
-    void *q = realloc(p, (size_t)n * size);
-    if (q == nullptr)
-        math_error("Values nested too deeply");
-    *max = n;
-    return q;
-}
-
 static FOLDLEVEL *level(long i) {
     return &chunks[i / LEVELCHUNK][i % LEVELCHUNK];
 }
@@ -121,14 +112,14 @@ static void walkbegin(const char *frame) {
     while (nwalks > 0 && walks[nwalks - 1].frame <= frame)
         dropto(walks[--nwalks].base);
     if (nwalks == maxwalks)
-        walks = (FOLDWALK *)grow(walks, &maxwalks, sizeof(FOLDWALK));
+        walks = (FOLDWALK *)nestgrow(walks, &maxwalks, sizeof(FOLDWALK));
     walks[nwalks++] = FOLDWALK{frame, nlevels};
 }
 
 static FOLDLEVEL *enter(LIST *l) {
     if (nlevels == nchunks * LEVELCHUNK) {
         if (nchunks == maxchunks)
-            chunks = (FOLDLEVEL **)grow(chunks, &maxchunks, sizeof(FOLDLEVEL *));
+            chunks = (FOLDLEVEL **)nestgrow(chunks, &maxchunks, sizeof(FOLDLEVEL *));
         FOLDLEVEL *c = (FOLDLEVEL *)malloc(sizeof(FOLDLEVEL) * LEVELCHUNK);
         if (c == nullptr)
             math_error("Values nested too deeply");

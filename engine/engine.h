@@ -269,6 +269,9 @@ extern long constcount;   // slots in use or free below the last live one
 // acc becomes acc + each element in turn (the old accumulator freed); a list
 // element goes on through its own elements. Stops after the first error value.
 void nestedlistsum(LIST *l, VALUE *acc);
+// The stacks of such walks: p grown to twice *max entries (64 at first) of size
+// octets, *max updated; "Values nested too deeply" when that fails.
+void *nestgrow(void *p, long *max, size_t size);
 // acc becomes acc + the inverse of each element that is not a list, through nested
 // lists; stops once acc is an error value.
 void nestedlistinvsum(LIST *l, VALUE *acc);

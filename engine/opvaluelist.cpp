@@ -46,7 +46,7 @@ constexpr long TEMPCHUNK = 256;
 static VALUE **tempchunks;
 static long ntemps, ntempchunks, maxtempchunks;
 
-static void *grow(void *p, long *max, size_t size) {
+void *nestgrow(void *p, long *max, size_t size) {
     long n = *max ? 2 * *max : 64;
     void *q = realloc(p, (size_t)n * size);
     if (q == nullptr)
@@ -63,7 +63,7 @@ static VALUE *tempat(long i) {
 static VALUE *newtemp(void) {
     if (ntemps == ntempchunks * TEMPCHUNK) {
         if (ntempchunks == maxtempchunks)
-            tempchunks = (VALUE **)grow(tempchunks, &maxtempchunks, sizeof(VALUE *));
+            tempchunks = (VALUE **)nestgrow(tempchunks, &maxtempchunks, sizeof(VALUE *));
         VALUE *c = (VALUE *)malloc(sizeof(VALUE) * TEMPCHUNK);
         if (c == nullptr)
             math_error("Values nested too deeply");
@@ -87,7 +87,7 @@ static void walkbegin(const char *frame) {
         ncursors = w.cursorbase;
     }
     if (nwalks == maxwalks)
-        walks = (WALK *)grow(walks, &maxwalks, sizeof(WALK));
+        walks = (WALK *)nestgrow(walks, &maxwalks, sizeof(WALK));
     walks[nwalks++] = WALK{frame, ncursors, ntemps};
 }
 
@@ -104,7 +104,7 @@ static long walkbase(void) {
 // Enters l, held when the walk may run script code.
 static void descend(LIST *l, bool hold) {
     if (ncursors == maxcursors)
-        cursors = (CURSOR *)grow(cursors, &maxcursors, sizeof(CURSOR));
+        cursors = (CURSOR *)nestgrow(cursors, &maxcursors, sizeof(CURSOR));
     if (hold)
         keep_hold(V_LIST, l);
     cursors[ncursors++] = CURSOR{l, 0, l->first, hold};
