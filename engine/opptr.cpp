@@ -222,32 +222,17 @@ static void heldrelease(uintptr_t key) {
         qrelease((NUMBER *)key);
 }
 
-// The entries of the table that keep says to keep, in a table of n slots; the
-// others are released. False, with nothing changed, when there is no memory.
-static bool heldrebuild(long n, bool (*keep)(const HELD *)) {
+// The table in n slots: false, with nothing changed, when there is no memory.
+static bool heldresize(long n) {
     HELD *t = (HELD *)calloc((size_t)n, sizeof(HELD));
     if (t == nullptr)
         return false;
-    long count = 0;
-    for (long i = 0; i < heldsize; i++) {
-        HELD *h = &heldtable[i];
-        if (h->key == 0)
-            continue;
-        if (keep(h)) {
-            *heldslot(t, n, h->key) = *h;
-            count++;
-        } else {
-            heldrelease(h->key);
-        }
-    }
+    for (long i = 0; i < heldsize; i++)
+        if (heldtable[i].key != 0)
+            *heldslot(t, n, heldtable[i].key) = heldtable[i];
     free(heldtable);
     heldtable = t;
     heldsize = n;
-    heldcount = count;
-    return true;
-}
-
-static bool keepall(const HELD *) {
     return true;
 }
 
@@ -316,26 +301,32 @@ static bool keptslot(const PTRSLOT *s) {
     return s->gen < ptrfloor || keyfind(&ptrmarks, s->key) >= 0;
 }
 
-// A table size for count entries with room to grow.
-static long roomfor(long count) {
+// The next sweep comes when the registries have grown by what they hold, and by a
+// share of what the walk visits, so that sweeps cost a bounded amount per pointer
+// made.
+static void pace() {
+    long n = heldcount + ptrcount;
+    long grow = n > SWEEPMIN ? n : SWEEPMIN;
+    if (walked / 8 > grow)
+        grow = walked / 8;
+    sweepat = n + grow;
+}
+
+// Slots for count entries at most half full.
+static long slotsfor(long count) {
     long n = 64;
-    while (n / 4 < count)
+    while (n / 2 < count + 1)
         n *= 2;
     return n;
 }
 
-static void letgo() {
+static void ptrletgo() {
     long keep = 0;
-    for (long i = 0; i < heldsize; i++)
-        keep += heldtable[i].key != 0 && kept(&heldtable[i]);
-    if (keep < heldcount)
-        heldrebuild(roomfor(keep), kept);
-    keep = 0;
     for (long i = 0; i < ptrsize; i++)
         keep += ptrtable[i].key != 0 && keptslot(&ptrtable[i]);
     if (keep == ptrcount)
         return;
-    long n = roomfor(keep);
+    long n = slotsfor(keep);
     PTRSLOT *t = (PTRSLOT *)calloc((size_t)n, sizeof(PTRSLOT));
     if (t == nullptr)
         return;
@@ -348,25 +339,62 @@ static void letgo() {
     ptrcount = keep;
 }
 
+static HELD *survivors;   // what the sweep keeps, while the table is rebuilt
+static long survivormax;
+
+// Lets go of the held records the sweep does not keep; the others go back into a
+// table sized for as many entries as the next sweep will find.
+static void heldletgo() {
+    if (heldcount > survivormax) {
+        long m = heldcount > 2 * survivormax ? heldcount : 2 * survivormax;
+        HELD *p = (HELD *)realloc(survivors, sizeof(HELD) * (size_t)m);
+        if (p == nullptr) {
+            pace();   // nothing let go this time
+            return;
+        }
+        survivors = p;
+        survivormax = m;
+    }
+    long n = 0;
+    for (long i = 0; i < heldsize; i++) {
+        HELD *h = &heldtable[i];
+        if (h->key == 0)
+            continue;
+        if (kept(h))
+            survivors[n++] = *h;
+        else
+            heldrelease(h->key);
+    }
+    heldcount = n;
+    pace();
+    long size = slotsfor(sweepat);
+    HELD *t = size != heldsize ? (HELD *)calloc((size_t)size, sizeof(HELD)) : nullptr;
+    if (t != nullptr) {
+        free(heldtable);
+        heldtable = t;
+        heldsize = size;
+    } else if (heldsize > 0) {
+        memset(heldtable, 0, sizeof(HELD) * (size_t)heldsize);   // large enough: it held them
+    }
+    for (long i = 0; i < n; i++)
+        *heldslot(heldtable, heldsize, survivors[i].key) = survivors[i];
+}
+
 static void sweep() {
     walked = 0;
     markfailed = !findtargets();
     if (!markfailed)
         walkallvalues(markvisit, nullptr);
-    if (!markfailed && reached.count == targets.count)
-        letgo();
+    if (!markfailed && reached.count == targets.count) {
+        ptrletgo();
+        heldletgo();
+    } else {
+        pace();
+    }
     keyfree(&heldmarks);
     keyfree(&ptrmarks);
     keyfree(&targets);
     keyfree(&reached);
-    // The next sweep comes when the registries have grown by what they hold, and by
-    // a share of what the walk visits, so that sweeps cost a bounded amount per
-    // pointer made.
-    long n = heldcount + ptrcount;
-    long grow = n > SWEEPMIN ? n : SWEEPMIN;
-    if (walked / 8 > grow)
-        grow = walked / 8;
-    sweepat = n + grow;
 }
 
 static void maybesweep() {
@@ -381,7 +409,7 @@ void ptrhold(void *rec, int16_t type) {
         return;
     }
     maybesweep();
-    if (heldcount + 1 > heldsize / 2 && !heldrebuild(heldsize ? 2 * heldsize : 64, keepall))
+    if (heldcount + 1 > heldsize / 2 && !heldresize(heldsize ? 2 * heldsize : 64))
         math_error("No memory for pointers");
     *heldslot(heldtable, heldsize, key) = HELD{key, ptrgen++};
     heldcount++;
