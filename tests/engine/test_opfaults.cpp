@@ -366,7 +366,8 @@ TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
         {"mkmany(50000);", 0},
         {"for (i = 0; i < 50000; i++) p = eval(\"&(i + 1/3)\");", 0},
         {"print H;", 0},
-        {"K = list(); for (i = 0; i < 50000; i++) { p = mknum(i); if (i % 100 == 0) append(K, p); }",
+        {"K = list(); for (i = 0; i < 50000; i++) "
+         "{ p = mknum(i); if (i % 100 == 0) append(K, p); }",
          500},
     };
     closeallinput();
