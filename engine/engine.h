@@ -113,6 +113,13 @@ VALUE *pushentry(void);
 // no result is pushed, the arguments are still on the stack, and the caller pops
 // them and ends whatever walk it is in.
 bool execfunc(FUNCDEF *fp, unsigned long argcount);
+// execfunc for a caller that says whether it holds values the walk of live values
+// cannot see (C locals passed as operands of an object routine or a hook): while
+// such a call runs, the records that number and string pointers made before it
+// point to are kept, whatever the walk finds. execfunc itself says so whenever it
+// is called inside a running function; the interpreter's own calls, the command
+// reader's and eval's hold nothing of the kind.
+bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds);
 // True while a QUIT or ABORT is stopping the running functions.
 inline bool execstopping(void) { return execdepth > 0 && !(keeprunning & 1); }
 void keepoldvalue(FUNCDEF *fp);
@@ -137,6 +144,13 @@ bool framelive(long index, uint64_t serial);
 long framestack(long index, VALUE **locals, uint32_t *nlocals, VALUE **args, long *nargs);
 long framedepth(void);         // records in use
 uint64_t frameserial(long index);
+FUNCDEF *framefunc(long index);   // the function it runs, or null
+// Generations of the entries of the pointer registries (engine/opptr.cpp): ptrgen
+// is the generation of the next entry; a sweep lets go only of entries made from
+// ptrfloor on. A call whose caller holds values raises the floor to ptrgen for its
+// run, and its end puts the caller's floor back.
+extern uint64_t ptrgen;
+extern uint64_t ptrfloor;
 
 // ---- addresses on the stack (engine/opaddr.cpp). An address or octet entry made
 // by the handlers carries a trail on the side: where its storage hangs from and

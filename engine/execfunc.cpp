@@ -34,6 +34,7 @@ struct FRAME {
     uint64_t serial;          // this activation's number; no two share one
     VALUE *args;              // its filled-up arguments on the value stack
     long nargs;
+    uint64_t savedfloor;      // the caller's ptrfloor
     VALUE fixed[MAXFIXEDLOCALS];
 };
 
@@ -103,6 +104,10 @@ uint64_t frameserial(long index) {
     return frameat(index)->serial;
 }
 
+FUNCDEF *framefunc(long index) {
+    return index >= 0 && index < framecount ? frameat(index)->fp : nullptr;
+}
+
 long framedepth(void) {
     return framecount;
 }
@@ -129,6 +134,7 @@ static void dropframes(long keep) {
         FRAME *f = frameat(--framecount);
         curfuncname = f->savedname;
         curfuncline = f->savedline;
+        ptrfloor = f->savedfloor;
         endframe(f);
     }
     activate(framecount);
@@ -189,6 +195,7 @@ static void leave(long fi, FRAME *f) {
     dropframes(fi + 1);
     curfuncname = f->savedname;
     curfuncline = f->savedline;
+    ptrfloor = f->savedfloor;
     endframe(f);
     framecount = fi;
     activate(fi);
@@ -197,6 +204,10 @@ static void leave(long fi, FRAME *f) {
 }
 
 bool execfunc(FUNCDEF *fp, unsigned long argcount) {
+    return execnested(fp, argcount, execdepth > 0);
+}
+
+bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
     if (execstopping())
         return false;
     if (stackptr == nullptr)
@@ -209,6 +220,10 @@ bool execfunc(FUNCDEF *fp, unsigned long argcount) {
     fp->active++;
     f->savedname = curfuncname;
     f->savedline = curfuncline;
+    // What the caller holds was made before: the records it may point to stay.
+    f->savedfloor = ptrfloor;
+    if (callerholds)
+        ptrfloor = ptrgen;
     curfuncname = fp->name;
     curfuncline = 0;
     keeprunning = 1;

@@ -113,9 +113,9 @@ inline void releasing(int16_t type) {
 }
 
 // Walks every value the library holds and calls visit on each: variables, oldvalue,
-// locals, every entry of the value stack, saved values of functions and the custom
-// registers, with the elements (and association index values) inside them. A
-// visit returning true ends the walk, which then returns true.
+// locals, every entry of the value stack, saved values of functions (running ones
+// included) and the custom registers, with the elements (and association index
+// values) inside them. A visit returning true ends the walk, which then returns true.
 typedef bool WALKVISIT(VALUE *v, void *arg);
 bool walkallvalues(WALKVISIT *visit, void *arg);
 
@@ -127,6 +127,7 @@ bool ptrrecall(void *addr, bool octet, TRAIL *t);
 // they are never recycled under a pointer; a record held by nothing else reads null.
 void ptrhold(void *rec, int16_t type);           // takes over one reference
 bool ptrheld(void *rec);
+long ptrheldcount(void);                         // records held
 
 // ---- helpers for stack entries
 // liveaddress and liveoctet with their common case inline: an entry without a

@@ -17,7 +17,7 @@ int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result) {
         e->type = V_ADDRESS;
         e->v_addr = args[i];
     }
-    if (!execfunc(fp, (unsigned long)argc)) {
+    if (!execnested(fp, (unsigned long)argc, true)) {
         for (int i = 0; i < argc; i++)
             freevalue(stackptr--);
         return USERFUNC_STOPPED;

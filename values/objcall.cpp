@@ -123,7 +123,7 @@ VALUE runroutine(FUNCDEF *fp, int action, VALUE *v1, VALUE *v2, VALUE *v3) {
             e->v_addr = ops[i];
         }
     }
-    if (!execfunc(fp, (unsigned long)f.args)) {
+    if (!execnested(fp, (unsigned long)f.args, true)) {
         for (int i = 0; i < f.args; i++)
             freevalue(stackptr--);
         return nullvalue();
