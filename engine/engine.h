@@ -100,6 +100,11 @@ extern int64_t curfuncline;
 extern VALUE oldvalue;        // the "." of the language
 extern int savevalflag;
 extern int dumpnames;         // printopcode names locals and parameters
+#ifdef VELK_OPBUDGET
+// Fuzz builds only: opcodes left to run; past it the interpreter raises the
+// interrupt as a signal would.
+extern int64_t opbudget;
+#endif
 
 // Pops and frees every entry above entry 0 and every activation a fatal error left
 // behind (their locals included), and sets execdepth to 0.

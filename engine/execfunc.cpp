@@ -17,6 +17,9 @@ int64_t execdepth = 0;
 const char *curfuncname = "";
 int64_t curfuncline = 0;
 VALUE oldvalue = {};
+#ifdef VELK_OPBUDGET
+int64_t opbudget = INT64_MAX;
+#endif
 int savevalflag = 1;
 int dumpnames = 0;
 
@@ -244,6 +247,10 @@ bool execfunc(FUNCDEF *fp, unsigned long argcount) {
     int64_t *code = fp->code;
     uint64_t pc = 0;
     for (;;) {
+#ifdef VELK_OPBUDGET
+        if (--opbudget < 0)
+            interruptlevel = 2;
+#endif
         if (interruptlevel >= 2)
             math_error("Calculation aborted in opcode");
         if (pc >= fp->opcodecount)
