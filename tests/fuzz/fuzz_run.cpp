@@ -36,8 +36,8 @@ extern "C" const char *__asan_default_options() {
 
 namespace {
 
-constexpr int64_t OPCODES = 200000;   // opcodes one input may run
-constexpr long CPUMS = 1500;          // processor time one input may use, in ms
+constexpr int64_t OPCODES = 50000;    // opcodes one input may run
+constexpr long CPUMS = 400;           // processor time one input may use, in ms
 constexpr int MAXJUMPS = 200;         // jumps back before the input is given up
 
 const CONFIG *base;         // the configuration every input starts with

@@ -6,7 +6,9 @@ assignments through elements, octets and pointers, and builtins called with
 extreme arguments. Each script is a case in standard-input mode (it reads on
 after a fatal error) with no permissions and an alarm that bounds its time.
 
-    gen_scripts.py SEED COUNT DIR     writes DIR/gen-SEED-N.vlk for N < COUNT
+    gen_scripts.py SEED COUNT DIR [AVOID,...]
+        writes DIR/gen-SEED-N.vlk for N < COUNT, without the shapes named
+        (see Gen.avoid)
 
 The same seed gives the same scripts.
 """
@@ -85,7 +87,7 @@ NUMBUILTINS = {
         "crd", "ahaversin", "haversin", "randbit", "random", "rand", "srand",
         "srandom", "bit", "comb", "perm", "root", "power", "scale", "stirling",
         "lnf", "gamma", "zeta", "psi", "mmin", "appr", "near", "ceil", "size",
-        "blk", "makelist", "strlen", "strrep", "sleep", "sum", "mattrace",
+        "blk", "makelist", "strlen", "strrep", "sum", "mattrace",
         "prod", "ssq", "cmp", "polyval", "ilog", "iroot", "digit", "nextcand",
         "prevcand", "isqrt", "sqrt", "quo", "mod", "modexp", "pmod", "minv",
         "cos", "tan", "cot", "csc", "sec"],
@@ -93,9 +95,30 @@ NUMBUILTINS = {
 NUMBUILTINS[2] = NUMBUILTINS[1]
 
 
+SCANS = ("strscan", "sscanf", "scan(", "fscan")
+
+
 class Gen:
-    def __init__(self, rnd):
+    """avoid: shapes of fault classes already known, left out so that a run finds
+    others: "opassign" (compound assignments whose right side runs script code),
+    "scan" (scans into elements)."""
+
+    def __init__(self, rnd, avoid=()):
         self.r = rnd
+        self.avoid = set(avoid)
+
+    def aggbuiltin(self):
+        while True:
+            b = self.pick(AGGBUILTINS)
+            if "scan" not in self.avoid or not any(k in b for k in SCANS):
+                return b
+
+    def opassign(self, depth=0):
+        """A compound assignment to an element."""
+        if "opassign" in self.avoid:
+            return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN),
+                                 self.pick(NUMBERS))
+        return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN), self.value(depth))
 
     def pick(self, seq):
         return self.r.choice(seq)
@@ -109,13 +132,19 @@ class Gen:
         if k < 0.65 or depth > 2:
             return self.pick(OTHERS)
         if k < 0.75:
-            return self.pick(RELEASERS)
+            return self.releaser()
         if k < 0.85:
             return "%s %s %s" % (self.value(depth + 1), self.pick(BINOPS),
                                  self.value(depth + 1))
         if k < 0.92:
             return self.pick(TARGETS)
         return self.numcall(depth + 1)
+
+    def releaser(self):
+        while True:
+            r = self.pick(RELEASERS)
+            if "scan" not in self.avoid or "scan" not in r:
+                return r
 
     def numcall(self, depth=0):
         n = self.r.choice([1, 1, 2, 2, 3])
@@ -129,16 +158,15 @@ class Gen:
         for _ in range(self.r.randint(0, 3)):
             k = self.r.random()
             if k < 0.55:
-                parts.append(self.pick(RELEASERS) + ";")
+                parts.append(self.releaser() + ";")
             elif k < 0.7:
                 parts.append("print %s,;" % self.value(2))
             elif k < 0.8:
-                parts.append("%s %s %s;" % (self.pick(TARGETS), self.pick(OPASSIGN),
-                                            self.value(2)))
+                parts.append(self.opassign(2) + ";")
             elif k < 0.9:
-                parts.append("x = %s;" % self.pick(AGGBUILTINS))
+                parts.append("x = %s;" % self.aggbuiltin())
             else:
-                parts.append("if (busy++ < 2) %s;" % self.pick(AGGBUILTINS))
+                parts.append("if (busy++ < 2) %s;" % self.aggbuiltin())
         return " ".join(parts)
 
     def retval(self, params):
@@ -162,11 +190,11 @@ class Gen:
     def statement(self):
         k = self.r.random()
         if k < 0.22:
-            return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN), self.value())
+            return self.opassign()
         if k < 0.3:
             return "%s = %s" % (self.pick(TARGETS), self.value())
         if k < 0.45:
-            return "x = " + self.pick(AGGBUILTINS)
+            return "x = " + self.aggbuiltin()
         if k < 0.55:
             return "print %s, %s" % (self.value(), self.value())
         if k < 0.62:
@@ -176,7 +204,7 @@ class Gen:
         if k < 0.75:
             return "x = %s %s %s" % (self.pick(["O", "L", "M", "A", "s", "b", "*P"]),
                                      self.pick(BINOPS), self.value())
-        if k < 0.8:
+        if k < 0.8 and "opassign" not in self.avoid:
             return "P = &%s; Q = &%s; *P %s *Q" % (self.pick(TARGETS), self.pick(TARGETS),
                                                    self.pick(OPASSIGN))
         if k < 0.85:
@@ -220,18 +248,19 @@ class Gen:
         return "\n".join(out) + "\n"
 
 
-def write(seed, count, folder):
+def write(seed, count, folder, avoid=()):
     os.makedirs(folder, exist_ok=True)
     for n in range(count):
-        g = Gen(random.Random("%d/%d" % (seed, n)))
+        g = Gen(random.Random("%d/%d" % (seed, n)), avoid)
         with open(os.path.join(folder, "gen-%d-%d.vlk" % (seed, n)), "w") as f:
             f.write(g.script())
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
-    write(int(sys.argv[1]), int(sys.argv[2]), sys.argv[3])
+    avoid = sys.argv[4].split(",") if len(sys.argv) == 5 else ()
+    write(int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], avoid)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ build, as the script cases run, and reports every script that ends in a
 sanitizer report, a signal or a hang; those are kept with their output.
 
     run_gen.py [--host PATH] [--seed S] [--count N] [--jobs J] [--timeout T]
-               [--keep DIR] [--leaks]
+               [--keep DIR] [--leaks] [--avoid opassign,scan]
 
 The host defaults to build-asan/tests/scripthost (configure with
 -DVELK_TESTS=ON -DVELK_SANITIZE=ON). Leaks are not checked unless --leaks: a
@@ -62,16 +62,18 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--count", type=int, default=200)
     ap.add_argument("--jobs", type=int, default=2)
-    ap.add_argument("--timeout", type=float, default=60)
+    ap.add_argument("--timeout", type=float, default=30)
     ap.add_argument("--keep", default="gen-findings")
     ap.add_argument("--leaks", action="store_true")
+    ap.add_argument("--avoid", default="", help="shapes of known classes to leave out "
+                    "(gen_scripts.Gen), separated by commas")
     a = ap.parse_args()
     host = os.path.abspath(a.host)
     if not os.access(host, os.X_OK):
         sys.exit("no script host at %s" % host)
     folder = tempfile.mkdtemp(prefix="velk-gen-")
     try:
-        gen_scripts.write(a.seed, a.count, folder)
+        gen_scripts.write(a.seed, a.count, folder, [x for x in a.avoid.split(",") if x])
         names = sorted(os.listdir(folder), key=lambda n: int(n.split("-")[2].split(".")[0]))
         found = 0
         with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
