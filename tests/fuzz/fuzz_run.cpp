@@ -66,6 +66,7 @@ void freestrlist(STRLIST *sp) {
 
 // Everything an input can leave behind that would change how the next one runs.
 void resetstate(void) {
+    resetvaluestack();
     undefineallfuncs();
     freeallglobals();
     freeallstatics();

@@ -184,6 +184,12 @@ class Gen:
                  "obj pt O = {1, 2}", "s = \"abc\" + \"def\"", "b = blk(10)",
                  "B = blk(\"nb\", 10)", "x = 7; y = 3", "P = &L[0]; Q = &s[1]",
                  "G = list(1, 2, 3)", "busy = 0"]
+        # Aggregates of objects: walks over them call the routines.
+        if self.r.random() < 0.5:
+            lines += self.r.sample(["L = list(O, 2, O, list(O))", "mat M[3] = {O, 1, O}",
+                                    "A = assoc(); A[1] = O; A[O] = 2",
+                                    "G = list(O, O); G[0].x = list(O)",
+                                    "mat M[2, 2] = {O, O, O, 1}", "obj pt O = {O, L}"], 2)
         self.r.shuffle(lines)
         return lines[:self.r.randint(3, len(lines))]
 
@@ -216,7 +222,14 @@ class Gen:
                                                               self.pick(OPASSIGN),
                                                               self.value())
         if k < 0.97:
-            return "x = -O; x = O; x = O + O; print O"
+            return self.pick(["x = -O; x = O; x = O + O; print O", "x = M * M", "x = M + M",
+                              "x = -M", "x = L == G", "x = A == A", "print L, M, A",
+                              "x = M == M", "x = M^2", "x = inverse(M)", "x = det(M)",
+                              "x = L + 1", "x = list(O, O) * 2", "x = O * M",
+                              "x = sort(list(O, O, O))", "x = hash(O)", "x = str(O)",
+                              "x = cmp(O, O)", "x = avg(L)", "x = min(L)",
+                              "x = strprintf(\"%d %s %r %e\", O, L, M, A)",
+                              "printf(\"%x %d\\n\", O, O)", "x = mat_print(M)"])
         return "; ".join(self.setup())
 
     def script(self):
