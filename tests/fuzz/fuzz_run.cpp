@@ -4,7 +4,8 @@
 // work is bounded by an opcode budget (the interpreter raises the interrupt when
 // it is spent), by a processor-time limit that also asks the arithmetic to stop,
 // and by a cap on the size of one allocation, which the library sees as a failed
-// allocation. What one input defined is released before the next.
+// allocation. What one input defined is released before the next, object types
+// excepted.
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +23,6 @@
 #include "integer/zmath.h"
 #include "values/block.h"
 #include "values/config.h"
-#include "values/object.h"
 #include "values/value.h"
 
 using namespace velk;
@@ -73,14 +73,9 @@ void resetstate(void) {
     freevalue(&oldvalue);
     for (int id = 0; findnblock(id) != nullptr; id++)
         removenblock(id);
-    // Types go last: no value of theirs is left.
-    for (long t = 0; t < objectnames.count; t++)
-        free(objtypes[t]);
-    free(objtypes);
-    objtypes = nullptr;
-    maxobjtypes = 0;
-    freestrlist(&objectnames);
-    freestrlist(&elementnames);
+    // Object types stay, as they do for a session: a fold a fatal error cut short
+    // releases its accumulators (objects among them) at the next fold, which may
+    // come in a later input.
     freestrlist(&usererrortexts);
     nextusererror = E_USERDEF;
     errcount = 0;
