@@ -3,6 +3,7 @@
 // that the C frame of a nested call stays small and what a fatal error leaves
 // behind can be found and freed.
 #include "engine/engine.h"
+#include "engine/opstack.h"
 #include "host/host.h"
 
 #include <cstdio>
@@ -313,11 +314,13 @@ bool execfunc(FUNCDEF *fp, unsigned long argcount) {
             if (stackptr != argtop + 1)
                 math_error("Misaligned stack");
             // The result must not depend on the frame about to go: an address
-            // becomes a copy of its value, an octet its value as a number.
+            // becomes a copy of its value, an octet its value as a number. Script
+            // code ran since they were pushed (a parameter's storage may be gone):
+            // both are checked against their trails.
             if (stackptr->type == V_ADDRESS) {
-                copyvalue(stackptr->v_addr, stackptr);
+                copyvalue(checkaddr(stackptr), stackptr);
             } else if (stackptr->type == V_OCTET) {
-                stackptr->v_num = itoq(*stackptr->v_octet);
+                stackptr->v_num = itoq(*checkoctet(stackptr));
                 stackptr->type = V_RATIONAL;
                 stackptr->subtype = 0;
             }

@@ -1,7 +1,9 @@
 // The protocol by which the value layer, the object routines and the builtins call
 // a user-defined function: look it up by name, push the arguments as addresses of
-// the caller's values, run it, and take its result off the stack.
+// the caller's values (octet entries as themselves), run it, and take its result
+// off the stack.
 #include "engine/engine.h"
+#include "engine/opstack.h"
 
 namespace velk {
 
@@ -14,6 +16,14 @@ int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result) {
         return USERFUNC_STOPPED;
     for (int i = 0; i < argc; i++) {
         VALUE *e = pushentry();
+        VALUE *a = args[i];
+        // An octet entry of the stack goes as itself, with its trail: the call may
+        // release the string or block it lies in, which no pusher can prevent.
+        if (a->type == V_OCTET && a >= valuestack && a < e) {
+            *e = *a;
+            movetrail(e, a);
+            continue;
+        }
         e->type = V_ADDRESS;
         e->v_addr = args[i];
     }
