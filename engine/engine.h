@@ -131,6 +131,11 @@ void o_saveval(FUNCDEF *fp);
 // walk.
 enum : int { USERFUNC_NONE = 0, USERFUNC_DONE = 1, USERFUNC_STOPPED = 2 };
 int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result);
+// One argument of a call from C, pushed: the address of v (an octet entry goes as
+// itself). When an entry near the top of the stack designates v with a trail (the
+// operand of the operator or builtin making the call), the argument takes that
+// trail, so the function's reads of v are checked after it released what held v.
+void pushcallarg(VALUE *v);
 
 // The activations, for the checks of addresses into locals and arguments. Each
 // activation has a serial of its own; an index names its record while it lives.

@@ -7,6 +7,26 @@
 
 namespace velk {
 
+constexpr long ARGSCAN = 8;   // entries below the new one searched for v's trail
+
+void pushcallarg(VALUE *v) {
+    VALUE *e = pushentry();
+    // An octet entry of the stack goes as itself, with its trail: the call may
+    // release the string or block it lies in, which no pusher can prevent.
+    if (v->type == V_OCTET && v >= valuestack && v < e) {
+        *e = *v;
+        movetrail(e, v);
+        return;
+    }
+    setaddrentry(e, v);
+    for (VALUE *o = e - 1; o >= valuestack && o >= e - ARGSCAN; o--) {
+        if (o->type == V_ADDRESS && o->v_addr == v && trailof(o)->addr == v) {
+            movetrail(e, o);
+            return;
+        }
+    }
+}
+
 int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result) {
     FUNCDEF *fp = funcbyindex(funcindex(name));
     if (fp == nullptr)
@@ -14,19 +34,8 @@ int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result) {
     // A call made while a stop unwinds would set keeprunning again and lose it.
     if (execstopping())
         return USERFUNC_STOPPED;
-    for (int i = 0; i < argc; i++) {
-        VALUE *e = pushentry();
-        VALUE *a = args[i];
-        // An octet entry of the stack goes as itself, with its trail: the call may
-        // release the string or block it lies in, which no pusher can prevent.
-        if (a->type == V_OCTET && a >= valuestack && a < e) {
-            *e = *a;
-            movetrail(e, a);
-            continue;
-        }
-        e->type = V_ADDRESS;
-        e->v_addr = args[i];
-    }
+    for (int i = 0; i < argc; i++)
+        pushcallarg(args[i]);
     if (!execfunc(fp, (unsigned long)argc)) {
         for (int i = 0; i < argc; i++)
             freevalue(stackptr--);
