@@ -19,9 +19,13 @@ void pushcallarg(VALUE *v) {
         return;
     }
     setaddrentry(e, v);
+    // A variable's own value outlives the call; an element may not, and only then
+    // is the trail worth its checks.
     for (VALUE *o = e - 1; o >= valuestack && o >= e - ARGSCAN; o--) {
-        if (o->type == V_ADDRESS && o->v_addr == v && trailof(o)->addr == v) {
-            movetrail(e, o);
+        if (o->type == V_ADDRESS && o->v_addr == v) {
+            const TRAIL *t = trailof(o);
+            if (t->addr == v && (t->depth > 0 || t->deep))
+                movetrail(e, o);
             return;
         }
     }
