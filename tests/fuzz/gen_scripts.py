@@ -96,16 +96,20 @@ NUMBUILTINS[2] = NUMBUILTINS[1]
 
 
 SCANS = ("strscan", "sscanf", "scan(", "fscan")
+SLOW = ("2^31", "-2^31", "1e10")
 
 
 class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
     others: "opassign" (compound assignments whose right side runs script code),
-    "scan" (scans into elements)."""
+    "scan" (scans into elements), "slow" (sizes that take minutes)."""
 
     def __init__(self, rnd, avoid=()):
         self.r = rnd
         self.avoid = set(avoid)
+        # "slow": no sizes that make one operation run for minutes (10^(2^31) for
+        # round's places, x^(2^31)), which no interrupt stops.
+        self.numbers = [n for n in NUMBERS if "slow" not in self.avoid or n not in SLOW]
 
     def aggbuiltin(self):
         while True:
@@ -117,7 +121,7 @@ class Gen:
         """A compound assignment to an element."""
         if "opassign" in self.avoid:
             return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN),
-                                 self.pick(NUMBERS))
+                                 self.pick(self.numbers))
         return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN), self.value(depth))
 
     def pick(self, seq):
@@ -126,7 +130,7 @@ class Gen:
     def value(self, depth=0):
         k = self.r.random()
         if k < 0.35:
-            return self.pick(NUMBERS)
+            return self.pick(self.numbers)
         if k < 0.5:
             return self.pick(STRINGS)
         if k < 0.65 or depth > 2:
@@ -148,7 +152,7 @@ class Gen:
 
     def numcall(self, depth=0):
         n = self.r.choice([1, 1, 2, 2, 3])
-        args = ", ".join(self.pick(NUMBERS) if self.r.random() < 0.8 else self.value(depth + 1)
+        args = ", ".join(self.pick(self.numbers) if self.r.random() < 0.8 else self.value(depth + 1)
                          for _ in range(n))
         return "%s(%s)" % (self.pick(NUMBUILTINS[1]), args)
 

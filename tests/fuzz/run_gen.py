@@ -4,7 +4,7 @@ build, as the script cases run, and reports every script that ends in a
 sanitizer report, a signal or a hang; those are kept with their output.
 
     run_gen.py [--host PATH] [--seed S] [--count N] [--jobs J] [--timeout T]
-               [--keep DIR] [--leaks] [--avoid opassign,scan]
+               [--keep DIR] [--leaks] [--avoid opassign,scan,slow]
 
 The host defaults to build-asan/tests/scripthost (configure with
 -DVELK_TESTS=ON -DVELK_SANITIZE=ON). Leaks are not checked unless --leaks: a
