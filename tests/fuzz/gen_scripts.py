@@ -71,7 +71,9 @@ AGGBUILTINS = ["sort(L)", "search(L, 1)", "rsearch(L, 2)", "count(L, \"g\")",
                "strerror(x)", "iserror(x)", "error(x)", "isnull(L)", "pop(L)",
                "push(L, L)", "append(L, L)", "insert(L, 1, L)", "rm()", "makelist(3)",
                "randperm(L)", "prevcand(L)", "bernoulli(L)", "config(\"mode\", \"hex\")",
-               "config(\"display\", 3)", "base(16)", "assoc()[1]"]
+               "config(\"display\", 3)", "base(16)", "assoc()[1]",
+               "printf(\"%d %d %s\\n\", L[0], L[1], O)", "strprintf(\"%d %c\", M[0], B[1])",
+               "max(L[0], L[1], O)", "sum(M[0], M[1])", "avg(A[1], O)"]
 # Builtins with numeric arguments, for extreme values.
 NUMBUILTINS = {
     1: ["abs", "sqrt", "exp", "ln", "log", "sin", "cos", "tan", "cot", "csc", "sec",
