@@ -100,6 +100,11 @@ extern int64_t curfuncline;
 extern VALUE oldvalue;        // the "." of the language
 extern int savevalflag;
 extern int dumpnames;         // printopcode names locals and parameters
+#ifdef VELK_OPBUDGET
+// Fuzz builds only: opcodes left to run; past it the interpreter raises the
+// interrupt as a signal would.
+extern int64_t opbudget;
+#endif
 
 // Pops and frees every entry above entry 0 and every activation a fatal error left
 // behind (their locals included), and sets execdepth to 0.
@@ -133,6 +138,11 @@ void o_saveval(FUNCDEF *fp);
 // walk.
 enum : int { USERFUNC_NONE = 0, USERFUNC_DONE = 1, USERFUNC_STOPPED = 2 };
 int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result);
+// One argument of a call from C, pushed: the address of v (an octet entry goes as
+// itself). When an entry near the top of the stack designates v with a trail (the
+// operand of the operator or builtin making the call), the argument takes that
+// trail, so the function's reads of v are checked after it released what held v.
+void pushcallarg(VALUE *v);
 
 // The activations, for the checks of addresses into locals and arguments. Each
 // activation has a serial of its own; an index names its record while it lives.

@@ -3,6 +3,7 @@
 // that the C frame of a nested call stays small and what a fatal error leaves
 // behind can be found and freed.
 #include "engine/engine.h"
+#include "engine/opstack.h"
 #include "host/host.h"
 
 #include <cstdio>
@@ -17,6 +18,9 @@ int64_t execdepth = 0;
 const char *curfuncname = "";
 int64_t curfuncline = 0;
 VALUE oldvalue = {};
+#ifdef VELK_OPBUDGET
+int64_t opbudget = INT64_MAX;
+#endif
 int savevalflag = 1;
 int dumpnames = 0;
 
@@ -259,6 +263,10 @@ bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
     int64_t *code = fp->code;
     uint64_t pc = 0;
     for (;;) {
+#ifdef VELK_OPBUDGET
+        if (--opbudget < 0)
+            interruptlevel = 2;
+#endif
         if (interruptlevel >= 2)
             math_error("Calculation aborted in opcode");
         if (pc >= fp->opcodecount)
@@ -321,11 +329,13 @@ bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
             if (stackptr != argtop + 1)
                 math_error("Misaligned stack");
             // The result must not depend on the frame about to go: an address
-            // becomes a copy of its value, an octet its value as a number.
+            // becomes a copy of its value, an octet its value as a number. Script
+            // code ran since they were pushed (a parameter's storage may be gone):
+            // both are checked against their trails.
             if (stackptr->type == V_ADDRESS) {
-                copyvalue(stackptr->v_addr, stackptr);
+                copyvalue(checkaddr(stackptr), stackptr);
             } else if (stackptr->type == V_OCTET) {
-                stackptr->v_num = itoq(*stackptr->v_octet);
+                stackptr->v_num = itoq(*checkoctet(stackptr));
                 stackptr->type = V_RATIONAL;
                 stackptr->subtype = 0;
             }

@@ -1,7 +1,8 @@
 // Shared by the opcode files of variables, addressing, control, printing and show
-// only (engine/op*.cpp other than the value operators'): the trails that keep
-// addresses and pointers honest, the pointer registries, and small helpers for
-// stack entries. Other files include engine/engine.h.
+// (engine/op*.cpp other than the value operators'), the interpreter loop's RETURN
+// and the call protocol: the trails that keep addresses and pointers honest, the
+// pointer registries, and small helpers for stack entries. Other files include
+// engine/engine.h.
 #pragma once
 
 #include "engine/engine.h"

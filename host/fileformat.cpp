@@ -2,8 +2,10 @@
 // choose an output mode, digits, a width and, for blocks and octets, text or
 // character output.
 #include "host/files.h"
+#include "engine/engine.h"
 #include "rational/qmath.h"
 #include "values/block.h"
+#include "values/str.h"
 #include "values/value.h"
 
 #include <climits>
@@ -134,6 +136,30 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
     }
     restorechannel(saved);
     return 0;
+}
+
+static OCTET fixedoctets[STACKSIZE];   // the octet arguments' own copies, by entry
+
+int idfprintfv(long id, VALUE *fmt, int count, VALUE **vals) {
+    VALUE *base = stackptr;
+    VALUE *f = pushentry();
+    copyvalue(fmt, f);
+    for (int i = 0; i < count; i++) {
+        VALUE *c = pushentry();
+        if (vals[i]->type == V_OCTET) {   // a handle: the octet itself is what stays
+            OCTET *o = &fixedoctets[c - valuestack];
+            *o = *vals[i]->v_octet;
+            *c = *vals[i];
+            c->v_octet = o;
+        } else {
+            copyvalue(vals[i], c);
+        }
+        vals[i] = c;
+    }
+    int r = idfprintf(id, f->v_str->text, count, vals);
+    while (stackptr > base)
+        freevalue(stackptr--);
+    return r;
 }
 
 } // namespace velk

@@ -441,6 +441,8 @@ COMPLEX *c_log(COMPLEX *z, NUMBER *e) {
     return r;
 }
 
+constexpr long CPOWER_MAXBITS = 1073741824;   // 2^30, the real power's bound
+
 COMPLEX *c_power(COMPLEX *z, COMPLEX *w, NUMBER *e) {
     if (qiszero(e))
         math_error("Zero epsilon for cpower");
@@ -480,10 +482,17 @@ COMPLEX *c_power(COMPLEX *z, COMPLEX *w, NUMBER *e) {
         f = qtoi(t2);
         qrelease(t2);
     }
-    if (c - f + 1 < k)
+    // c and f follow the script's numbers to the ends of long (qtoi saturates):
+    // the estimate is taken in 128 bits, and a result past the bits any power
+    // may have is refused as the real power refuses it.
+    __int128 lg = (__int128)c - f;
+    bool lost = (c == MAXLONG || c == -MAXLONG) && (f == MAXLONG || f == -MAXLONG);
+    if (lost || lg > CPOWER_MAXBITS)
+        return nullptr;
+    if (lg + 1 < k)
         return cretain(&_czero_);
     long bd = b > d ? b : d;
-    NUMBER *ep = qbound2(k + f - c - bd - 3);
+    NUMBER *ep = qbound2((long)(k - lg - bd - 3));
     COMPLEX *l = c_ln(z, ep);
     qrelease(ep);
     COMPLEX *wl = c_mul(w, l);
