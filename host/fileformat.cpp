@@ -141,8 +141,8 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
 static OCTET fixedoctets[STACKSIZE];   // the octet arguments' own copies, by entry
 
 int idfprintfv(long id, VALUE *fmt, int count, VALUE **vals) {
-    VALUE *base = stackptr;
-    VALUE *f = pushentry();
+    VALUE *f = pushentry();   // first: it starts the stack when nothing has yet
+    VALUE *base = f - 1;
     copyvalue(fmt, f);
     for (int i = 0; i < count; i++) {
         VALUE *c = pushentry();
