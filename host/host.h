@@ -174,7 +174,11 @@ inline constexpr char HIST_BINDING_FILE[] = "/usr/lib/hist.bind";
 extern KEYMAP base_map;
 extern KEYMAP esc_map;
 
-int hist_init(const char *filename);   // 0 editing, 1 started already, 2 no bindings, 3 no terminal
+// Reads the binding file filename (HIST_BINDING_FILE when null) along velkpath and
+// puts descriptor 0 in character mode: 0 editing; 1 started already; 2 no binding
+// file, or one that cannot be read as one (a directory, an empty file, one that
+// binds nothing), so lines are read plainly; 3 descriptor 0 is no terminal.
+int hist_init(const char *filename);
 int hist_readline(const char *prompt, char *buf, int size);
 void hist_term(void);
 EDITFUNC lookup_edit_func(const char *name);
