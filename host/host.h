@@ -132,10 +132,10 @@ int pathignored(const char *name);
 
 void runstartupfiles(void);
 
-// Seams between the terminal level and the line editor: they point at
-// hist_readline and hist_addline; tests point them at stand-ins. The command
-// reader sets the third when it starts; until then runstartupfiles stops with a
-// fatal error when it has a script to run.
+// Seams between the input stack and the layers above it: they point at
+// hist_readline, hist_addline and readcommands; tests point them at stand-ins.
+// With the third null, runstartupfiles stops with a fatal error when it has a
+// script to run.
 extern int (*hist_readline_hook)(const char *prompt, char *buf, int size);
 extern void (*hist_addline_hook)(const char *line, int len);
 extern void (*readcommands_hook)(int toplevel);
