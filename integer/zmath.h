@@ -30,6 +30,9 @@ constexpr int TRUE = 1;
 constexpr int FALSE = 0;
 constexpr int MAXERROR = 512;
 
+// Passed by value and borrowed. Operations return their integer results through
+// a res the caller supplies: fresh digits, or a shared constant, which the caller
+// releases with zrelease (which skips the shared ones).
 struct ZVALUE {
     HALF *digits;   // least significant first; may be _zeroval_ or _oneval_ (shared)
     LEN len;        // at least 1; top digit nonzero unless len == 1
@@ -73,8 +76,6 @@ inline bool zisshared(const HALF *d) {
 inline long zhalfs(ZVALUE z) { return z.len; }
 
 // ---- core (allocation, conversions, add/sub, compare, word gcds)
-// Integer results come back through res: fresh digits, or a shared constant,
-// which the caller releases with zrelease (which skips the shared ones).
 HALF *alloc(LEN n);               // room for n + 1 digits; checks abort request and MAXLEN
 LEN zchecklen(int64_t n);         // n as a digit count, or "Not enough memory" past MAXLEN
 void zrelease(ZVALUE z);
