@@ -433,9 +433,17 @@ int parseonevar(int kind);
 
 // ---- command reader (engine/reader.cpp, engine/compdefine.cpp)
 // Reads the current input level command by command and returns at its end, or as
-// soon as a quit has closed it. With toplevel clear (a file being read) the reading
-// has a file scope of its own. An abort leaves by the scan-error jump with 30, or
-// ends the process with status 30.
+// soon as a quit has closed it; it leaves the level on the stack for its pusher to
+// pop (Host: see closeinput). toplevel is 1 for a host's own terminal or standard
+// input, 0 for a script file or a string, whose reading has a file scope of its
+// own. Every command is compiled and run at once; its output goes to the output
+// channel, compile errors to standard error. It never returns after these, which
+// jump through the host's buffers (integer/zmath.h) or end the process: a fatal
+// error (math_error); an abort (velk_scanerr_jmpbuf with 30, or exit 30); a
+// compilation abandoned after an error while stoponerror > 0, or is 0 with
+// keepgoing_flag clear as by default (60, or exit 60), or after more than maxscan
+// errors (61); a quit read from the terminal at top level (50, or exit 50). A
+// quit anywhere else ends only its own input level.
 void readcommands(int toplevel);
 // One file name of a command into name (MAXCMD characters and a NUL): a word, a
 // string literal, or "$" and the name of a global holding a string. Returns 0 when
