@@ -230,6 +230,21 @@ void zl_divexact_by3(LIMB *r, const LIMB *a, long n) {
     }
 }
 
+void zl_divexact_odd(LIMB *r, const LIMB *a, long n, LIMB d) {
+    LIMB inv = d;  // right to 3 bits for odd d; each Newton step doubles that
+    for (int i = 0; i < 5; i++)
+        inv *= 2 - d * inv;
+    LIMB borrow = 0;
+    for (long i = 0; i < n; i++) {
+        LIMB x = a[i];
+        LIMB s = x - borrow;
+        LIMB q = s * inv;
+        r[i] = q;
+        // q*d = s + (what the next limb owes) * 2^64
+        borrow = (LIMB)(((DLIMB)q * d) >> 64) + (x < borrow);
+    }
+}
+
 void zl_from_digits(LIMB *r, const HALF *d, long n) {
     memcpy(r, d, (size_t)n * sizeof(HALF));
     if (n & 1)

@@ -188,6 +188,10 @@ LIMB zl_lshift(LIMB *r, const LIMB *a, long n, int cnt);
 LIMB zl_rshift(LIMB *r, const LIMB *a, long n, int cnt);
 // r = a / 3 over n limbs when 3 divides a exactly (r may alias a).
 void zl_divexact_by3(LIMB *r, const LIMB *a, long n);
+// r = a / d over n limbs for an odd d that divides a exactly (r may alias a). Both
+// work modulo B^n (B = 2^64), so a negative multiple in two's complement gives its
+// quotient in two's complement.
+void zl_divexact_odd(LIMB *r, const LIMB *a, long n, LIMB d);
 
 // (n + 1)/2 limbs from n digits, the top one padded with zero; and back, n digits.
 void zl_from_digits(LIMB *r, const HALF *d, long n);
