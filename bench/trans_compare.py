@@ -2,7 +2,9 @@
 # Times pi, exp(1/7), ln(2 + 1/7), sin(1/3), atan(1/3), exp(1) and ln 2 at 1,000
 # and 10,000 decimal digits in mpmath (its pure-Python backend) and PARI/GP, runs the same
 # cases of velk_bench, and prints each time with the ratios mpmath/velk and
-# PARI/velk (above 1: velk is faster).
+# PARI/velk (above 1: velk is faster). For exp(1) and ln 2 it also prints the time
+# of velk's own algorithm run on GMP's integers (BM_TransGmp) and velk/that: what
+# velk's arithmetic costs beyond the algorithm's.
 #
 #   cmake --build build --target bench
 #   python3 bench/trans_compare.py build/bench/velk_bench
@@ -76,23 +78,25 @@ def gp_times():
 
 def main():
     # the best of five runs, as for mpmath
-    velk = velk_times(sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench', 'BM_Trans', 5,
-                      key=lambda b: (b['label'], int(b['name'].split('digits:')[1].split('/')[0])),
-                      extra=('--benchmark_min_time=0.2',), check=False)
+    binary = sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench'
+    key = lambda b: (b['label'], int(b['name'].split('digits:')[1].split('/')[0]))  # noqa: E731
+    velk = velk_times(binary, 'BM_Trans/', 5, key=key, extra=('--benchmark_min_time=0.2',), check=False)
+    alg = velk_times(binary, 'BM_TransGmp', 5, key=key, extra=('--benchmark_min_time=0.2',), check=False)
     mpm = mpmath_times()
     try:
         gp = gp_times()
     except (OSError, subprocess.SubprocessError):
         gp = {}
     print('mpmath %s (%s backend)' % (mpmath.__version__, mpmath.libmp.BACKEND))
-    print('%-10s %6s %10s %10s %10s %8s %8s' % ('case', 'digits', 'velk ms', 'mpmath ms', 'PARI ms',
-                                              'mpm/velk', 'PARI/velk'))
+    print('%-10s %6s %10s %10s %10s %8s %9s %10s %9s' % ('case', 'digits', 'velk ms', 'mpmath ms', 'PARI ms',
+                                                       'mpm/velk', 'PARI/velk', 'on GMP ms', 'velk/GMP'))
     for d in DIGITS:
         for name in CASES:
-            v, m, g = velk[(name, d)], mpm[(name, d)], gp.get((name, d))
-            print('%-10s %6d %10.3f %10.3f %10s %8.2f %8s' % (
+            v, m, g, a = velk[(name, d)], mpm[(name, d)], gp.get((name, d)), alg.get((name, d))
+            print('%-10s %6d %10.3f %10.3f %10s %8.2f %9s %10s %9s' % (
                 name, d, v * 1e3, m * 1e3, '%.3f' % (g * 1e3) if g is not None else '-', m / v,
-                '%.3f' % (g / v) if g is not None else '-'))
+                '%.3f' % (g / v) if g is not None else '-', '%.3f' % (a * 1e3) if a is not None else '-',
+                '%.2f' % (v / a) if a is not None else '-'))
 
 
 main()

@@ -209,5 +209,8 @@ void zl_sqr_basecase(LIMB *r, const LIMB *a, long n);
 void zl_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *wend);
 // Scratch limbs that zl_mul uses at most for these lengths.
 size_t zl_mul_need(long an, long bn);
+// r[0 .. 2n) = a^2 the same way, and the scratch it needs.
+void zl_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *wend);
+size_t zl_sqr_need(long n);
 
 } // namespace velk

@@ -296,6 +296,14 @@ size_t zl_mul_need(long an, long bn) {
     return mulneed(an, bn, zl_mulcuts());
 }
 
+void zl_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *wend) {
+    zl_sqrrec(r, a, n, ws, wend, zl_mulcuts());
+}
+
+size_t zl_sqr_need(long n) {
+    return sqrneed(n, zl_mulcuts());
+}
+
 // ---- the shared buffer as limb scratch
 
 // The limb-aligned span of the shared buffer from multempptr to its end; empty when

@@ -64,8 +64,15 @@ static LIMB powmod(LIMB b, LIMB e, LIMB p) {
     return r;
 }
 
+// x - m when x >= m, else x, for x < 2m and m <= 2^63, without a branch: the
+// residues are random, so a branch would be mispredicted half the time.
+static inline LIMB csub(LIMB x, LIMB m) {
+    LIMB t = x - m;
+    return t + (m & (0 - (t >> 63)));
+}
+
 static inline LIMB reduce2p(LIMB x, LIMB p) {  // [0, 2p) -> [0, p)
-    return x >= p ? x - p : x;
+    return csub(x, p);
 }
 
 static LIMB neg_inverse(LIMB p) {
@@ -201,7 +208,7 @@ static bool ntt_tables(int lg) {
 // values below 2p.
 
 static inline void ntt_ct(LIMB &x, LIMB &y, LIMB w, LIMB ws, LIMB p, LIMB p2) {
-    LIMB u = x >= p2 ? x - p2 : x;
+    LIMB u = csub(x, p2);
     LIMB t = shoup(y, w, ws, p);
     x = u + t;
     y = u - t + p2;
@@ -266,7 +273,7 @@ static void ntt_inverse(LIMB *a, int lg, LIMB p, const LIMB *zi) {
             for (size_t j = 0; j < len; j++) {
                 LIMB u = x[j], v = y[j];
                 LIMB t = u + v;
-                x[j] = t >= p2 ? t - p2 : t;
+                x[j] = csub(t, p2);
                 y[j] = shoup(u - v + p2, w, ws, p);
             }
         }
@@ -303,11 +310,11 @@ static void ntt_pieces(LIMB *out, const LIMB *a, long n, int bits, long m, size_
         LIMB x = shoup(w[0], 1, ones, p);
         if (W > 1) {
             x += shoup(w[1], r1, r1s, p);
-            x = x >= p2 ? x - p2 : x;
+            x = csub(x, p2);
         }
         if (W > 2) {
             x += shoup(w[W > 2 ? 2 : 0], r2, r2s, p);
-            x = x >= p2 ? x - p2 : x;
+            x = csub(x, p2);
         }
         out[j] = x;
     }
@@ -350,11 +357,11 @@ static void crt_all(const LIMB *res, size_t len, long count, int bits, LIMB *r, 
             const PrimeConsts &pc = ntt_consts[i];
             const LIMB p = pc.p, p2 = 2 * p;
             LIMB t = res[(size_t)i * len + (size_t)j];
-            t = t >= p2 ? t - p2 : t;
+            t = csub(t, p2);
             t = reduce2p(shoup(t, scale[i], scales[i], p), p);
             for (int k = 0; k < i; k++) {
-                LIMB xk = x[k] >= p ? x[k] - p : x[k];  // x_k < 2p: all primes lie above 2^61
-                t = t >= xk ? t - xk : t + p - xk;
+                LIMB xk = csub(x[k], p);  // x_k < 2p: all primes lie above 2^61
+                t = csub(t + p - xk, p);
                 t = reduce2p(shoup(t, pc.inv[k], pc.invs[k], p), p);
             }
             x[i] = t;
@@ -415,11 +422,11 @@ static void radix3_forward(LIMB *a, size_t m, const PrimeConsts &pc, const Radix
     for (size_t j = 0; j < m; j++) {
         LIMB x0 = a[j], x1 = a[j + m], x2 = a[j + 2 * m];
         LIMB s = x1 + x2;
-        s = s >= p2 ? s - p2 : s;
+        s = csub(s, p2);
         LIMB t = shoup(x1 - x2 + p2, k.c, k.cs, p);  // below 2p
         LIMB d1 = x0 - x2 + p2, d2 = x0 - x1 + p2;    // below 4p, as all sums here
-        d1 = d1 >= p2 ? d1 - p2 : d1;
-        d2 = d2 >= p2 ? d2 - p2 : d2;
+        d1 = csub(d1, p2);
+        d2 = csub(d2, p2);
         a[j] = x0 + s;
         a[j + m] = redc((DLIMB)(d1 + t) * f1, p, pc.pinv);
         a[j + 2 * m] = redc((DLIMB)(d2 + p2 - t) * f2, p, pc.pinv);
@@ -440,9 +447,9 @@ static void radix3_inverse(LIMB *a, size_t m, const PrimeConsts &pc, const Radix
         LIMB x0 = y0 + z1 + z2;          // < 4p
         LIMB x1 = y0 - z2 + t + p;       // < 4p
         LIMB x2 = y0 - z1 - t + 2 * p;   // < 4p
-        x0 = x0 >= p2 ? x0 - p2 : x0;
-        x1 = x1 >= p2 ? x1 - p2 : x1;
-        x2 = x2 >= p2 ? x2 - p2 : x2;
+        x0 = csub(x0, p2);
+        x1 = csub(x1, p2);
+        x2 = csub(x2, p2);
         a[j] = x0;
         a[j + m] = x1;
         a[j + 2 * m] = x2;
@@ -573,14 +580,14 @@ static bool ntt_run(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, con
         // Montgomery products of values below 2p: x y 2^-64 mod p in [0, 2p)
         if (square) {
             for (size_t j = 0; j < len; j++) {
-                LIMB x = at[j] >= p2 ? at[j] - p2 : at[j];
+                LIMB x = csub(at[j], p2);
                 at[j] = redc((DLIMB)x * x, p, pinv);
             }
         } else {
             ntt_pieces(bt, b, bn, pl.bits, pl.mb, len, ntt_consts[i]);
             transform(bt, pl, (size_t)pl.mb, i, z);
             for (size_t j = 0; j < len; j++) {
-                LIMB x = at[j] >= p2 ? at[j] - p2 : at[j], y = bt[j] >= p2 ? bt[j] - p2 : bt[j];
+                LIMB x = csub(at[j], p2), y = csub(bt[j], p2);
                 at[j] = redc((DLIMB)x * y, p, pinv);
             }
         }
