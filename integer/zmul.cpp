@@ -82,9 +82,11 @@ static void sqrschool(const HALF *a, LEN n, HALF *out) {
 // Where each split starts to beat the one before, in limbs, as measured here; the
 // configured half-split lengths raise them when they are larger.
 constexpr long TOOM3_LIMBS = 150;
-constexpr long TOOM3_SQR_LIMBS = 150;
-constexpr long TOOM4_LIMBS = 300;
-constexpr long TOOM4_SQR_LIMBS = 300;
+constexpr long TOOM3_SQR_LIMBS = 120;
+constexpr long TOOM4_LIMBS = 250;
+constexpr long TOOM4_SQR_LIMBS = 250;
+constexpr long TOOM6_LIMBS = 450;
+constexpr long TOOM6_SQR_LIMBS = 450;
 constexpr long NTT_LIMBS = 3500;
 constexpr long NTT_SQR_LIMBS = 3500;
 
@@ -93,11 +95,13 @@ MulCuts zl_mulcuts() {
     c.kara = mulcut();
     c.toom3 = std::max(TOOM3_LIMBS, 3 * c.kara);
     c.toom4 = std::max(TOOM4_LIMBS, c.toom3);
-    c.ntt = std::max(NTT_LIMBS, c.toom4);
+    c.toom6 = std::max(TOOM6_LIMBS, c.toom4);
+    c.ntt = std::max(NTT_LIMBS, c.toom6);
     c.sqkara = sqcut();
     c.sqtoom3 = std::max(TOOM3_SQR_LIMBS, 3 * c.sqkara);
     c.sqtoom4 = std::max(TOOM4_SQR_LIMBS, c.sqtoom3);
-    c.sqntt = std::max(NTT_SQR_LIMBS, c.sqtoom4);
+    c.sqtoom6 = std::max(TOOM6_SQR_LIMBS, c.sqtoom4);
+    c.sqntt = std::max(NTT_SQR_LIMBS, c.sqtoom6);
     return c;
 }
 
@@ -163,7 +167,7 @@ static void karasqr(LIMB *r, const LIMB *a, long len, LIMB *ws, LIMB *we, const 
 }
 
 namespace {
-enum class Alg { base, chunks, kara, toom3, toom4, ntt };
+enum class Alg { base, chunks, kara, toom3, toom4, toom6, ntt };
 }
 
 // The algorithm for an an-by-bn product (an >= bn) and the scratch its level takes.
@@ -178,7 +182,12 @@ static Alg mulalg(long an, long bn, const MulCuts &c, size_t *reserve) {
         *reserve = (size_t)2 * bn;
         return Alg::chunks;
     }
-    long k = zl_toom4_part(an);
+    long k = zl_toom6_part(an);
+    if (bn >= c.toom6 && bn > 5 * k) {
+        *reserve = zl_toom6_mul_reserve(k);
+        return Alg::toom6;
+    }
+    k = zl_toom4_part(an);
     if (bn >= c.toom4 && bn > 3 * k) {
         *reserve = zl_toom4_mul_reserve(k);
         return Alg::toom4;
@@ -199,7 +208,12 @@ static Alg sqralg(long n, const MulCuts &c, size_t *reserve) {
     }
     if (n >= c.sqntt && (*reserve = zl_ntt_need(n, n, true)) != 0)
         return Alg::ntt;
-    long k = zl_toom4_part(n);
+    long k = zl_toom6_part(n);
+    if (n >= c.sqtoom6 && n > 5 * k) {
+        *reserve = zl_toom6_sqr_reserve(k);
+        return Alg::toom6;
+    }
+    k = zl_toom4_part(n);
     if (n >= c.sqtoom4 && n > 3 * k) {
         *reserve = zl_toom4_sqr_reserve(k);
         return Alg::toom4;
@@ -229,6 +243,7 @@ void zl_mulrec(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws
     case Alg::kara: kara(r, a, an, b, bn, ws, we, c); break;
     case Alg::toom3: zl_toom3_mul(r, a, an, b, bn, ws, we, c); break;
     case Alg::toom4: zl_toom4_mul(r, a, an, b, bn, ws, we, c); break;
+    case Alg::toom6: zl_toom6_mul(r, a, an, b, bn, ws, we, c); break;
     case Alg::ntt:
         if (!zl_ntt_mul(r, a, an, b, bn, ws, we))
             zl_toom4_mul(r, a, an, b, bn, ws, we, c);
@@ -245,6 +260,7 @@ void zl_sqrrec(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const MulCuts
     case Alg::kara: karasqr(r, a, n, ws, we, c); break;
     case Alg::toom3: zl_toom3_sqr(r, a, n, ws, we, c); break;
     case Alg::toom4: zl_toom4_sqr(r, a, n, ws, we, c); break;
+    case Alg::toom6: zl_toom6_sqr(r, a, n, ws, we, c); break;
     case Alg::ntt:
         if (!zl_ntt_mul(r, a, n, a, n, ws, we))
             zl_toom4_sqr(r, a, n, ws, we, c);
@@ -269,6 +285,7 @@ static size_t mulneed(long an, long bn, const MulCuts &c) {
         case Alg::kara: an = bn = an - an / 2; break;
         case Alg::toom3: an = bn = zl_toom3_part(an) + 1; break;
         case Alg::toom4: an = bn = zl_toom4_part(an) + 1; break;
+        case Alg::toom6: an = bn = zl_toom6_part(an) + 1; break;
         }
     }
 }
@@ -283,6 +300,7 @@ static size_t sqrneed(long n, const MulCuts &c) {
         case Alg::kara: n = n - n / 2; break;
         case Alg::toom3: n = zl_toom3_part(n) + 1; break;
         case Alg::toom4: n = zl_toom4_part(n) + 1; break;
+        case Alg::toom6: n = zl_toom6_part(n) + 1; break;
         default: return need;
         }
     }

@@ -10,8 +10,8 @@ namespace velk {
 // Lengths in limbs from which each algorithm takes over: products by the length of
 // the shorter operand, squares by the operand's.
 struct MulCuts {
-    long kara, toom3, toom4, ntt;
-    long sqkara, sqtoom3, sqtoom4, sqntt;
+    long kara, toom3, toom4, toom6, ntt;
+    long sqkara, sqtoom3, sqtoom4, sqtoom6, sqntt;
 };
 
 // The cuts for the configured split lengths.
@@ -47,23 +47,29 @@ void zl_mulrec(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws
                const MulCuts &c);
 void zl_sqrrec(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const MulCuts &c);
 
-// Toom-Cook splits in three and four parts (ztoom.cpp). Each takes the operands'
-// lengths with an >= bn, and needs bn above two thirds (three quarters) of an's
-// part count times the part length: k = ceil(an / 3) with bn > 2k, k = ceil(an / 4)
-// with bn > 3k. Each level reserves the scratch given by its _reserve function and
-// recurses on balanced products of k + 1 limbs.
+// Toom-Cook splits in three, four and six parts (ztoom.cpp). Each takes the
+// operands' lengths with an >= bn, and needs all but the last of b's parts of the
+// same length k as a's: k = ceil(an / 3) with bn > 2k, k = ceil(an / 4) with bn >
+// 3k, k = ceil(an / 6) with bn > 5k. Each level reserves the scratch given by its
+// _reserve function and recurses on balanced products of k + 1 limbs.
 void zl_toom3_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
                   const MulCuts &c);
 void zl_toom3_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const MulCuts &c);
 void zl_toom4_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
                   const MulCuts &c);
 void zl_toom4_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const MulCuts &c);
+void zl_toom6_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
+                  const MulCuts &c);
+void zl_toom6_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const MulCuts &c);
 inline long zl_toom3_part(long an) { return (an + 2) / 3; }
 inline long zl_toom4_part(long an) { return (an + 3) / 4; }
+inline long zl_toom6_part(long an) { return (an + 5) / 6; }
 inline size_t zl_toom3_mul_reserve(long k) { return (size_t)12 * k + 12; }
 inline size_t zl_toom3_sqr_reserve(long k) { return (size_t)9 * k + 9; }
 inline size_t zl_toom4_mul_reserve(long k) { return (size_t)21 * k + 21; }
 inline size_t zl_toom4_sqr_reserve(long k) { return (size_t)16 * k + 16; }
+inline size_t zl_toom6_mul_reserve(long k) { return (size_t)24 * k + 24; }
+inline size_t zl_toom6_sqr_reserve(long k) { return (size_t)22 * k + 22; }
 
 // Products by number-theoretic transforms (zntt.cpp): the operands cut into pieces
 // of a few dozen bits, the cyclic convolution of the pieces modulo three to five

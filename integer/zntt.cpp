@@ -64,11 +64,10 @@ static LIMB powmod(LIMB b, LIMB e, LIMB p) {
     return r;
 }
 
-// x - m when x >= m, else x, for x < 2m and m <= 2^63, without a branch: the
-// residues are random, so a branch would be mispredicted half the time.
+// x - m when x >= m, else x: compilers make this a conditional move, which the
+// residues need, being random enough to defeat any branch prediction.
 static inline LIMB csub(LIMB x, LIMB m) {
-    LIMB t = x - m;
-    return t + (m & (0 - (t >> 63)));
+    return x >= m ? x - m : x;
 }
 
 static inline LIMB reduce2p(LIMB x, LIMB p) {  // [0, 2p) -> [0, p)

@@ -133,15 +133,17 @@ TEST(ZMul, SquaresAgainstGmpForSplitLengths) {
 
 // Digit lengths around each length where the default cuts change the algorithm, for
 // products and squares: balanced, just inside and outside the shapes each split
-// takes (the shorter operand above two thirds or three quarters of the longer, or
-// at most half of it), odd digit counts whose top limb is half empty, and signs.
+// takes (the shorter operand above two thirds, three quarters or five sixths of the
+// longer, or at most half of it), odd digit counts whose top limb is half empty, and signs.
 TEST(ZMul, ProductsAroundEveryAlgorithmChange) {
     MulCuts c = zl_mulcuts();
     Operands gen(15);
-    for (long cut : {c.toom3, c.toom4, c.ntt, c.sqtoom3, c.sqtoom4, c.sqntt})
+    for (long cut : {c.toom3, c.toom4, c.toom6, c.ntt, c.sqtoom3, c.sqtoom4, c.sqtoom6, c.sqntt})
         for (long la = 2 * cut - 2; la <= 2 * cut + 2; la++) {
-            long limbs = (la + 1) / 2, k3 = 2 * ((limbs + 2) / 3), k4 = 3 * ((limbs + 3) / 4);
-            for (long lb : {la, la - 1, 2 * k3 - 1, 2 * k3 + 2, 2 * k4 - 1, 2 * k4 + 2, la / 2, la / 2 + 2}) {
+            long limbs = (la + 1) / 2, k3 = 2 * ((limbs + 2) / 3), k4 = 3 * ((limbs + 3) / 4),
+                 k6 = 5 * ((limbs + 5) / 6);
+            for (long lb : {la, la - 1, 2 * k3 - 1, 2 * k3 + 2, 2 * k4 - 1, 2 * k4 + 2, 2 * k6 - 1, 2 * k6 + 2,
+                            la / 2, la / 2 + 2}) {
                 M a, b, want;
                 gen.operand(a, la);
                 gen.operand(b, lb);

@@ -47,29 +47,31 @@ std::vector<LIMB> gmp_product(const std::vector<LIMB> &a, const std::vector<LIMB
 
 std::string cutsname(const MulCuts &c) {
     return std::to_string(c.kara) + "/" + std::to_string(c.toom3) + "/" + std::to_string(c.toom4) +
-           "/" + std::to_string(c.ntt);
+           "/" + std::to_string(c.toom6) + "/" + std::to_string(c.ntt);
 }
 
 } // namespace
 
 // Each set of cuts makes a different algorithm the top of the recursion for the
-// lengths below: the half split alone, Toom-3 over it, Toom-4 over Toom-3, and the
-// transforms from a few dozen limbs on. Lengths cover the parts' rounding (an
+// lengths below: the half split alone, Toom-3 over it, Toom-4 over Toom-3, Toom-6
+// over those, and the transforms from a few dozen limbs on. Lengths cover the parts' rounding (an
 // mod 3 and mod 4), the unbalanced shapes each split accepts or passes to the next,
 // and one operand far shorter than the other.
 TEST(LimbSplits, EveryAlgorithmAtLoweredCuts) {
+    const long X = 100000;
     const MulCuts cutsets[] = {
-        {2, 100000, 100000, 100000, 2, 100000, 100000, 100000},
-        {4, 6, 100000, 100000, 4, 6, 100000, 100000},
-        {3, 9, 12, 100000, 3, 9, 12, 100000},
-        {8, 24, 40, 60, 8, 24, 40, 60},
-        {28, 150, 300, 90, 28, 150, 300, 90},
+        {2, X, X, X, X, 2, X, X, X, X},
+        {4, 6, X, X, X, 4, 6, X, X, X},
+        {3, 9, 12, X, X, 3, 9, 12, X, X},
+        {3, 6, 12, 30, X, 3, 6, 12, 30, X},
+        {8, 24, 40, 40, 100, 8, 24, 40, 40, 100},
+        {28, 150, 300, 800, 90, 28, 150, 300, 800, 90},
     };
     std::mt19937_64 rng(21);
     std::vector<LIMB> ws(1 << 18);
     for (const MulCuts &c : cutsets)
         for (long an = 1; an <= 260; an += an < 40 ? 1 : 11)
-            for (long bn : {an, an - 1, an - an / 4, an - an / 3, an / 2 + 1, an / 2, an / 3 + 1, 2L, 1L})
+            for (long bn : {an, an - 1, an - an / 6, an - an / 4, an - an / 3, an / 2 + 1, an / 2, an / 3 + 1, 2L, 1L})
                 if (bn >= 1 && bn <= an) {
                     Shape sa = shapes[rng() % 5], sb = shapes[rng() % 5];
                     std::vector<LIMB> a = span(rng, an, sa), b = span(rng, bn, sb);
@@ -159,7 +161,7 @@ TEST(LimbSplits, LengthsAroundTheDefaultCuts) {
     MulCuts c = zl_mulcuts();
     std::mt19937_64 rng(23);
     std::vector<LIMB> ws(zl_mul_need(4 * c.ntt, 4 * c.ntt) + 64);
-    for (long cut : {c.kara, c.toom3, c.toom4, c.ntt, c.sqkara, c.sqtoom3, c.sqtoom4, c.sqntt})
+    for (long cut : {c.kara, c.toom3, c.toom4, c.toom6, c.ntt, c.sqkara, c.sqtoom3, c.sqtoom4, c.sqtoom6, c.sqntt})
         for (long n : {cut - 1, cut, cut + 1, 2 * cut + 1}) {
             std::vector<LIMB> a = span(rng, n, NOISE), b = span(rng, n, RUNS), got(2 * n);
             zl_mulrec(got.data(), a.data(), n, b.data(), n, ws.data(), ws.data() + ws.size(), c);
