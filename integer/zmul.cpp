@@ -7,6 +7,7 @@
 #include "integer/zmulsplit.h"
 #include "values/config.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -176,7 +177,9 @@ static Alg mulalg(long an, long bn, const MulCuts &c, size_t *reserve) {
         *reserve = 0;
         return Alg::base;
     }
-    if (bn >= c.ntt && (*reserve = zl_ntt_need(an, bn, false)) != 0)
+    // a transform takes the whole product unless b is far shorter, when products of
+    // b by slices of a keep the scratch in proportion to b
+    if (bn >= c.ntt && an <= 8 * bn && (*reserve = zl_ntt_need(an, bn, false)) != 0)
         return Alg::ntt;
     if (bn <= an - an / 2) {  // the splits below need part of b above the half
         *reserve = (size_t)2 * bn;
@@ -227,6 +230,14 @@ static Alg sqralg(long n, const MulCuts &c, size_t *reserve) {
     return Alg::kara;
 }
 
+// The cuts with the transforms left out: what a product falls back on when the
+// tables of roots cannot be had. Its levels check their room as any other.
+static MulCuts without_ntt(const MulCuts &c) {
+    MulCuts d = c;
+    d.ntt = d.sqntt = LONG_MAX;
+    return d;
+}
+
 void zl_mulrec(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
                const MulCuts &c) {
     if (an < bn) {
@@ -246,7 +257,7 @@ void zl_mulrec(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws
     case Alg::toom6: zl_toom6_mul(r, a, an, b, bn, ws, we, c); break;
     case Alg::ntt:
         if (!zl_ntt_mul(r, a, an, b, bn, ws, we))
-            zl_toom4_mul(r, a, an, b, bn, ws, we, c);
+            zl_mulrec(r, a, an, b, bn, ws, we, without_ntt(c));
         break;
     }
 }
@@ -263,7 +274,7 @@ void zl_sqrrec(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const MulCuts
     case Alg::toom6: zl_toom6_sqr(r, a, n, ws, we, c); break;
     case Alg::ntt:
         if (!zl_ntt_mul(r, a, n, a, n, ws, we))
-            zl_toom4_sqr(r, a, n, ws, we, c);
+            zl_sqrrec(r, a, n, ws, we, without_ntt(c));
         break;
     default: zl_sqr_basecase(r, a, n); break;
     }

@@ -29,8 +29,9 @@ constexpr int NTT_MAXPRIMES = 5;
 static_assert(sizeof(NTT_PRIMES) / sizeof(NTT_PRIMES[0]) == NTT_MAXPRIMES, "one entry per prime");
 // log2 of the product of the first 3, 4 and 5 primes, rounded down.
 constexpr int NTT_CAPBITS[] = {0, 0, 0, 185, 247, 309};
-// Longest transform: the tables of roots for it take 16 bytes per prime and point.
-constexpr int NTT_MAXLG = 20;
+// Longest transform, 3 * 2^18 points: products of operands beyond some 50 Mbit split
+// into pieces first. The tables of roots for 2^lg points take 80 2^lg bytes.
+constexpr int NTT_MAXLG = 18;
 
 } // namespace
 
