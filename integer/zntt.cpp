@@ -29,9 +29,10 @@ constexpr int NTT_MAXPRIMES = 5;
 static_assert(sizeof(NTT_PRIMES) / sizeof(NTT_PRIMES[0]) == NTT_MAXPRIMES, "one entry per prime");
 // log2 of the product of the first 3, 4 and 5 primes, rounded down.
 constexpr int NTT_CAPBITS[] = {0, 0, 0, 185, 247, 309};
-// Longest transform, 3 * 2^18 points: products of operands beyond some 50 Mbit split
-// into pieces first. The tables of roots for 2^lg points take 80 2^lg bytes.
-constexpr int NTT_MAXLG = 18;
+// Longest transform, 3 * 2^17 points: products of operands beyond some 25 Mbit split
+// into pieces first. The tables of roots for 2^lg points take 80 2^lg bytes, and
+// 120 2^lg more for 3 * 2^lg.
+constexpr int NTT_MAXLG = 17;
 
 } // namespace
 
@@ -92,10 +93,10 @@ static inline LIMB redc(DLIMB t, LIMB p, LIMB pinv) {
 
 namespace {
 
-// A root w of order 3 * 2^lg with w^2 and a cube root of unity c, each with its Shoup
+// A root w of order 3 * 2^lg and a cube root of unity c, each with its Shoup
 // constant: the radix-3 level of a transform of that length, or its inverse.
 struct Radix3 {
-    LIMB w, ws, w2, w2s, c, cs;
+    LIMB w, ws, c, cs;
 };
 
 struct PrimeConsts {
@@ -113,8 +114,6 @@ static bool ntt_consts_made = false;
 static void radix3_consts(Radix3 *r, LIMB w, LIMB c, LIMB p) {
     r->w = w;
     r->ws = shoupconst(w, p);
-    r->w2 = mulmod(w, w, p);
-    r->w2s = shoupconst(r->w2, p);
     r->c = c;
     r->cs = shoupconst(c, p);
 }
@@ -412,13 +411,39 @@ static void crt_all(int np, const LIMB *res, size_t len, long count, int bits, L
 // w a root of order 3m, before each third takes its own transform of length m. With
 // c^2 = -1 - c, both mixed sums come from one product t = c (x1 - x2): they are
 // (x0 - x2) + t and (x0 - x1) - t. Inverse: the same with the inverse roots after
-// the thirds' inverse transforms. The powers of w go by Montgomery products (no
-// table of them), their running values stepped by a Shoup product.
+// the thirds' inverse transforms. The powers of w are Montgomery products with a
+// table of w^j 2^64 mod p for j < 3m, kept between calls and grown like the other;
+// a shorter transform steps through it, and w^-j is w^(3m - j).
 
-// Values below 2p in, below 4p out.
-static void radix3_forward(LIMB *a, size_t m, const PrimeConsts &pc, const Radix3 &k) {
+static LIMB *ntt_r3 = nullptr;
+static int ntt_r3_lg = 0;
+
+static bool ntt_r3_tables(int lg) {
+    if (lg <= ntt_r3_lg)
+        return true;
+    size_t len = (size_t)3 << lg;
+    LIMB *t = (LIMB *)malloc((size_t)NTT_MAXPRIMES * len * sizeof(LIMB));
+    if (t == nullptr)
+        return false;
+    for (int i = 0; i < NTT_MAXPRIMES; i++) {
+        const PrimeConsts &pc = ntt_consts[i];
+        const Radix3 &k = pc.r3[lg];
+        LIMB *tab = t + (size_t)i * len, x = pc.r1;
+        for (size_t j = 0; j < len; j++) {
+            tab[j] = x;
+            x = reduce2p(shoup(x, k.w, k.ws, pc.p), pc.p);
+        }
+    }
+    free(ntt_r3);
+    ntt_r3 = t;
+    ntt_r3_lg = lg;
+    return true;
+}
+
+// Values below 2p in, below 4p out; tab[j * step] = w^j in Montgomery form.
+static void radix3_forward(LIMB *a, size_t m, const PrimeConsts &pc, const Radix3 &k, const LIMB *tab,
+                           size_t step) {
     const LIMB p = pc.p, p2 = 2 * p;
-    LIMB f1 = pc.r1, f2 = pc.r1;  // w^j and w^2j in Montgomery form
     for (size_t j = 0; j < m; j++) {
         LIMB x0 = a[j], x1 = a[j + m], x2 = a[j + 2 * m];
         LIMB s = x1 + x2;
@@ -428,33 +453,29 @@ static void radix3_forward(LIMB *a, size_t m, const PrimeConsts &pc, const Radix
         d1 = csub(d1, p2);
         d2 = csub(d2, p2);
         a[j] = x0 + s;
-        a[j + m] = redc((DLIMB)(d1 + t) * f1, p, pc.pinv);
-        a[j + 2 * m] = redc((DLIMB)(d2 + p2 - t) * f2, p, pc.pinv);
-        f1 = reduce2p(shoup(f1, k.w, k.ws, p), p);
-        f2 = reduce2p(shoup(f2, k.w2, k.w2s, p), p);
+        a[j + m] = redc((DLIMB)(d1 + t) * tab[j * step], p, pc.pinv);
+        a[j + 2 * m] = redc((DLIMB)(d2 + p2 - t) * tab[2 * j * step], p, pc.pinv);
     }
 }
 
-// Values below 2p in and out, three times the inverse of radix3_forward.
-static void radix3_inverse(LIMB *a, size_t m, const PrimeConsts &pc, const Radix3 &k) {
+// Values below 2p in and out, three times the inverse of radix3_forward; k holds the
+// inverse cube root.
+static void radix3_inverse(LIMB *a, size_t m, const PrimeConsts &pc, const Radix3 &k, const LIMB *tab,
+                           size_t step) {
     const LIMB p = pc.p, p2 = 2 * p;
-    LIMB f1 = pc.r1, f2 = pc.r1;
+    const size_t top = 3 * m * step;
     for (size_t j = 0; j < m; j++) {
         LIMB y0 = a[j];
+        LIMB f1 = j ? tab[top - j * step] : tab[0], f2 = j ? tab[top - 2 * j * step] : tab[0];
         LIMB z1 = reduce2p(redc((DLIMB)a[j + m] * f1, p, pc.pinv), p);
         LIMB z2 = reduce2p(redc((DLIMB)a[j + 2 * m] * f2, p, pc.pinv), p);
         LIMB t = reduce2p(shoup(z1 - z2 + p, k.c, k.cs, p), p);
         LIMB x0 = y0 + z1 + z2;          // < 4p
         LIMB x1 = y0 - z2 + t + p;       // < 4p
         LIMB x2 = y0 - z1 - t + 2 * p;   // < 4p
-        x0 = csub(x0, p2);
-        x1 = csub(x1, p2);
-        x2 = csub(x2, p2);
-        a[j] = x0;
-        a[j + m] = x1;
-        a[j + 2 * m] = x2;
-        f1 = reduce2p(shoup(f1, k.w, k.ws, p), p);
-        f2 = reduce2p(shoup(f2, k.w2, k.w2s, p), p);
+        a[j] = csub(x0, p2);
+        a[j + m] = csub(x1, p2);
+        a[j + 2 * m] = csub(x2, p2);
     }
 }
 
@@ -549,7 +570,8 @@ static void transform(LIMB *a, const Plan &pl, size_t used, int i, const LIMB *z
         return;
     }
     const size_t m = (size_t)1 << pl.lg;
-    radix3_forward(a, m, ntt_consts[i], ntt_consts[i].r3[pl.lg]);
+    radix3_forward(a, m, ntt_consts[i], ntt_consts[i].r3[pl.lg], ntt_r3 + (size_t)i * ((size_t)3 << ntt_r3_lg),
+                   (size_t)1 << (ntt_r3_lg - pl.lg));
     for (int t = 0; t < 3; t++)
         ntt_forward(a + t * m, pl.lg, 0, p, z);
 }
@@ -560,7 +582,8 @@ static void untransform(LIMB *a, const Plan &pl, int i, const LIMB *zi) {
     for (int t = 0; t < (pl.r3 ? 3 : 1); t++)
         ntt_inverse(a + t * m, pl.lg, p, zi);
     if (pl.r3)
-        radix3_inverse(a, m, ntt_consts[i], ntt_consts[i].r3inv[pl.lg]);
+        radix3_inverse(a, m, ntt_consts[i], ntt_consts[i].r3inv[pl.lg],
+                       ntt_r3 + (size_t)i * ((size_t)3 << ntt_r3_lg), (size_t)1 << (ntt_r3_lg - pl.lg));
 }
 
 static bool ntt_run(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, const Plan &pl,
@@ -569,6 +592,8 @@ static bool ntt_run(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, con
     if ((size_t)(we - ws) < plan_need(pl, square) || !ntt_tables(pl.lg))
         return false;
     make_consts();
+    if (pl.r3 && !ntt_r3_tables(pl.lg))
+        return false;
     const size_t tabhalf = (size_t)1 << (ntt_roots_lg - 1);
     LIMB *bt = ws + (size_t)pl.np * len;
     for (int i = 0; i < pl.np; i++) {
