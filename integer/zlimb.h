@@ -190,7 +190,9 @@ LIMB zl_rshift(LIMB *r, const LIMB *a, long n, int cnt);
 void zl_divexact_by3(LIMB *r, const LIMB *a, long n);
 // r = a / d over n limbs for an odd d that divides a exactly (r may alias a). Both
 // work modulo B^n (B = 2^64), so a negative multiple in two's complement gives its
-// quotient in two's complement.
+// quotient in two's complement. Divisors of 2^64 - 1 (3, 5, 15, 17, 255 ...) take a
+// path whose limbs depend on each other only through a subtraction, several times
+// faster than the others.
 void zl_divexact_odd(LIMB *r, const LIMB *a, long n, LIMB d);
 
 // (n + 1)/2 limbs from n digits, the top one padded with zero; and back, n digits.

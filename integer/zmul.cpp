@@ -217,7 +217,11 @@ static Alg sqralg(long n, const MulCuts &c, size_t *reserve) {
         return Alg::toom6;
     }
     k = zl_toom4_part(n);
-    if (n >= c.sqtoom4 && n > 3 * k) {
+    // Below its own cut Toom-4 still wins where its parts need one half split to
+    // reach the schoolbook loops and Toom-3's would need two, whose squares would be
+    // too short for the loops' speed.
+    bool shallow = n >= c.sqtoom3 && k + 1 < 2 * c.sqkara && zl_toom3_part(n) + 1 >= 2 * c.sqkara;
+    if ((n >= c.sqtoom4 || shallow) && n > 3 * k) {
         *reserve = zl_toom4_sqr_reserve(k);
         return Alg::toom4;
     }

@@ -107,7 +107,8 @@ void zl_toom3_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const MulC
 // Intermediates such as c1 - c5 may be negative: the steps run in two's complement
 // over 2k + 2 limbs, which hold every value with room to spare (all stay below
 // 2^8 B^2k in magnitude), and the exact divisions by odd numbers are Hensel
-// divisions, which are exact in two's complement too.
+// divisions, which are exact in two's complement too; those by divisors of 2^64 - 1
+// (3, 15) are the fast ones.
 
 // x[0 .. w) -= y[0 .. yn) * m, and += y * m, modulo B^w.
 static void submul(LIMB *x, long w, const LIMB *y, long yn, LIMB m) {
@@ -208,7 +209,8 @@ static void interp4(LIMB *r, long total, long k, LIMB *v1, LIMB *vm1, LIMB *v2, 
     zl_divexact_odd(vh, vh, w, 15); // c1 - c5
     submul(vm2, w, vm1, w, 4);
     addmul(vm2, w, vh, w, 3);
-    zl_divexact_odd(vm2, vm2, w, 9);  // c5
+    zl_divexact_by3(vm2, vm2, w);
+    zl_divexact_by3(vm2, vm2, w);     // c5: two divisions by 3 outrun one by 9
     zl_add_n(vh, vh, vm2, w);       // c1
     zl_sub_n(vm1, vm1, vh, w);
     zl_sub_n(vm1, vm1, vm2, w);     // c3
@@ -395,7 +397,8 @@ static void interp6(LIMB *r, long total, long k, LIMB *const v[9], const bool ne
     zl_divexact_odd(M4, M4, w, 42525);             // s1
     submul(M2, w, M4, w, 225);
     ashr(M2, w, 2);
-    zl_divexact_odd(M2, M2, w, 9);                 // s3
+    zl_divexact_by3(M2, M2, w);
+    zl_divexact_by3(M2, M2, w);                    // s3
     zl_sub_n(M1, M1, M4, w);
     zl_sub_n(M1, M1, M2, w);                       // c5
     zl_sub_n(M4, M4, Q, w);
