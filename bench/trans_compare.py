@@ -81,7 +81,10 @@ def main():
     binary = sys.argv[1] if len(sys.argv) > 1 else 'build/bench/velk_bench'
     key = lambda b: (b['label'], int(b['name'].split('digits:')[1].split('/')[0]))  # noqa: E731
     velk = velk_times(binary, 'BM_Trans/', 5, key=key, extra=('--benchmark_min_time=0.2',), check=False)
-    alg = velk_times(binary, 'BM_TransGmp', 5, key=key, extra=('--benchmark_min_time=0.2',), check=False)
+    try:
+        alg = velk_times(binary, 'BM_TransGmp', 5, key=key, extra=('--benchmark_min_time=0.2',), check=False)
+    except ValueError:  # a velk_bench without those cases
+        alg = {}
     mpm = mpmath_times()
     try:
         gp = gp_times()
