@@ -542,9 +542,12 @@ static bool plan_best(long an, long bn, bool square, Plan *best) {
                 Plan pl;
                 if (!plan_with(an, bn, np, std::max(bits, 1), &pl) || pl.len() != len)
                     continue;
-                double levels = lg + (r3 ? 2.0 : 0.0);
+                // weights fitted to timings here: the radix-3 level costs some 2.5
+                // levels of radix 2, and each prime's cutting, pointwise products
+                // and remaindering cost about as much again as a few levels
+                double levels = lg + (r3 ? 2.5 : 0.0);
                 double cost = (double)np * (double)len *
-                              ((square ? 2 : 3) * 0.5 * levels + 2.0 + 0.6 * np);
+                              ((square ? 2 : 3) * 0.5 * levels + 2.0 + 2.0 * np);
                 if (!found || cost < bestcost) {
                     *best = pl;
                     bestcost = cost;
