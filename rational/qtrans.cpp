@@ -1,9 +1,12 @@
 // Pi and the real circular functions and their inverses to an error bound, with the
 // fixed-point helpers that every transcendental kernel shares.
+#include "integer/zkernel.h"
 #include "rational/cmath.h"
 #include "rational/qfixed.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace velk {
 
@@ -92,8 +95,17 @@ void fx_mulshift(ZVALUE a, ZVALUE b, long w, ZVALUE *res) {
         *res = _zero_;
         return;
     }
+    bool bpow = zisonebit(b);
+    if (bpow || zisonebit(a)) {
+        // a power of two, as the series of exp at a dyadic argument multiplies by:
+        // the product is a shift, and exact
+        zshift(bpow ? a : b, zhighbit(bpow ? b : a) - w, res);
+        if (!ziszero(*res))
+            res->sign = sign;
+        return;
+    }
     bool same = a.digits == b.digits && a.len == b.len;
-    if (!same && r >= FX_HIGH_MIN_BITS) {
+    if (r >= FX_HIGH_MIN_BITS) {
         // a short product from operands kept to FX_HIGH_GUARD bits past the result,
         // so that what it leaves out lies well below the bits kept
         long ga = la - r - FX_HIGH_GUARD, gb = lb - r - FX_HIGH_GUARD;
@@ -159,6 +171,36 @@ NUMBER *qabsbound(NUMBER *e) {
     return qqabs(e);
 }
 
+void fx_addto(ZVALUE *a, ZVALUE t) {
+    if (ziszero(t))
+        return;
+    if (zisshared(a->digits) || a->len <= t.len) {
+        ZVALUE s;
+        zadd(*a, t, &s);
+        zrelease(*a);
+        *a = s;
+        return;
+    }
+    // |a| > |t|, since a has more digits: the sum takes a's sign
+    const LEN n = t.len;
+    if (a->sign == t.sign) {
+        HALF c = zk_add(a->digits, a->digits, n, t.digits, n);
+        if (c == 0 || zk_add_1(a->digits + n, a->digits + n, a->len - n, c) == 0)
+            return;
+        // a carry out of the top digit: a grows by one, which is 1
+        HALF *d = alloc(a->len + 1);
+        memcpy(d, a->digits, (size_t)a->len * sizeof(HALF));
+        d[a->len] = 1;
+        free(a->digits);
+        a->digits = d;
+        a->len++;
+        return;
+    }
+    if (zk_sub(a->digits, a->digits, n, t.digits, n))
+        zk_sub_1(a->digits + n, a->digits + n, a->len - n, 1);
+    a->len = zk_normlen(a->digits, a->len);
+}
+
 // z += t, replacing z.
 static void zaddto(ZVALUE *z, ZVALUE t) {
     ZVALUE s;
@@ -212,14 +254,14 @@ void qsincos(NUMBER *x, long n, NUMBER **sinp, NUMBER **cosp) {
         zrelease(P);
         if (ziszero(T))
             break;
-        zaddto(&Co, T);
+        fx_addto(&Co, T);
         fx_mulshift(T, X, w, &P);
         zrelease(T);
         zdivi(P, i, &T);
         zrelease(P);
         if (ziszero(T))
             break;
-        zaddto(&Si, T);
+        fx_addto(&Si, T);
     }
     zrelease(T);
     zrelease(X);
@@ -228,16 +270,15 @@ void qsincos(NUMBER *x, long n, NUMBER **sinp, NUMBER **cosp) {
         ZVALUE cms, cps, cs;
         zsub(Co, Si, &cms);
         zadd(Co, Si, &cps);
-        zmul(cms, cps, &P);
+        // only the products' tops are kept: fx_mulshift makes the same integers
+        fx_mulshift(cms, cps, w, &P);
         zrelease(cms);
         zrelease(cps);
-        zmul(Co, Si, &cs);
+        fx_mulshift(Co, Si, w - 1, &cs);
         zrelease(Co);
         zrelease(Si);
-        zshift(P, -w, &Co);
-        zrelease(P);
-        zshift(cs, -(w - 1), &Si);
-        zrelease(cs);
+        Co = P;
+        Si = cs;
     }
     *sinp = fx_to_q(Si, w);
     *cosp = fx_to_q(Co, w);
@@ -636,9 +677,8 @@ NUMBER *qatan(NUMBER *x, NUMBER *e) {
             break;
         }
         if (neg)
-            zsubfrom(&A, T);
-        else
-            zaddto(&A, T);
+            T.sign = !T.sign;
+        fx_addto(&A, T);
         zrelease(T);
         neg = !neg;
     }
