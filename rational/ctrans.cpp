@@ -480,10 +480,17 @@ COMPLEX *c_power(COMPLEX *z, COMPLEX *w, NUMBER *e) {
         f = qtoi(t2);
         qrelease(t2);
     }
-    if (c - f + 1 < k)
+    // c and f saturate for extreme operands, so their difference is formed where
+    // it cannot wrap. It is within a few units of the exponent estimate of c_exp's
+    // qexp, which gives no result beyond EXP_MAXBITS: such an estimate gives none
+    // here before a logarithm to 2^-(c - f) bits is attempted.
+    __int128 cf = (__int128)c - f;
+    if (cf + 1 < k)
         return cretain(&_czero_);
+    if (cf > EXP_MAXBITS + 4)
+        return nullptr;
     long bd = b > d ? b : d;
-    NUMBER *ep = qbound2(k + f - c - bd - 3);
+    NUMBER *ep = qbound2(k - (long)cf - bd - 3);
     COMPLEX *l = c_ln(z, ep);
     qrelease(ep);
     COMPLEX *wl = c_mul(w, l);
