@@ -846,13 +846,15 @@ static long floorhalf(long j) { return j >= 0 ? j / 2 : -((1 - j) / 2); }
 // gd z = -i ln((iE + 1) / (i + E)) with E = e^w, w = z or -z so that re w > 0 (the
 // result is negated back). An error dE in E moves the logarithm by about
 // 2 |dE| / |ab| (a = iE + 1, b = i + E), which grows without bound near the poles
-// E = i and E = -i. E is first taken to e; when |ab|^2 = N < 16 it is taken again
-// to a bound tight enough for N, and the logarithm to e/4 is then rounded to e.
+// E = i and E = -i. E is first taken to e, or to 2^-4 when e is coarser (|E| > 1
+// must show: E rounded to 0 gave q = -i, moved onto the axis at 0, and a fatal
+// logarithm of zero); when |ab|^2 = N < 16 it is taken again to a bound tight
+// enough for N, and the logarithm to e/4 is then rounded to e.
 static COMPLEX *cgd_offaxis(COMPLEX *z, NUMBER *e) {
     bool neg = qisneg(z->real);
     COMPLEX *w = neg ? c_neg(z) : cretain(z);
     long k = qilog2(e);
-    NUMBER *ep = qretain(e);
+    NUMBER *ep = k > -4 ? qbound2(-4) : qretain(e);
     bool first = true;
     COMPLEX *r = nullptr;
     for (;;) {
@@ -887,6 +889,13 @@ static COMPLEX *cgd_offaxis(COMPLEX *z, NUMBER *e) {
                 COMPLEX *t = cmake(qretain(q->real), qretain(&_qzero_));
                 comfree(q);
                 q = t;
+            }
+            // re q = 2 re E / |b|^2: zero on the axis only with E at i or -i, a pole
+            if (ciszero(q)) {
+                comfree(q);
+                comfree(a);
+                comfree(b);
+                break;
             }
             NUMBER *el = first ? qretain(e) : qscale(e, -2);
             COMPLEX *l = c_ln(q, el);
