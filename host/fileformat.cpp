@@ -115,6 +115,7 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
         count--;
         int oldmode = curconf()->mode;
         long olddigits = curconf()->display;
+        math_hold();
         if (precision >= 0)
             math_setdigits(precision);
         if (mode)
@@ -133,6 +134,7 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
         }
         math_setmode(oldmode);
         math_setdigits(olddigits);
+        math_unhold();
     }
     restorechannel(saved);
     return 0;

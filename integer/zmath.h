@@ -252,6 +252,13 @@ void math_flush(void);            // fflush(outfile) unless diverted
 void math_divert(void);
 char *math_undivert(void);
 void math_dropdiverts(void);
+// A change of the mode, secondary mode or digits that its maker puts back itself
+// (a conversion of formatted output, a printed index), made without a diversion,
+// is bracketed by math_hold and math_unhold. A fatal error can cut it short; then
+// math_dropdiverts, which the restart calls, puts back the modes and digits that
+// were in force before the outermost pending hold or diversion began.
+void math_hold(void);
+void math_unhold(void);
 void math_setoutfile(FILE *f);
 int math_setmode(int mode);
 int math_setmode2(int mode);

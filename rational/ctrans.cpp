@@ -441,8 +441,6 @@ COMPLEX *c_log(COMPLEX *z, NUMBER *e) {
     return r;
 }
 
-constexpr long CPOWER_MAXBITS = 1073741824;   // 2^30, the real power's bound
-
 COMPLEX *c_power(COMPLEX *z, COMPLEX *w, NUMBER *e) {
     if (qiszero(e))
         math_error("Zero epsilon for cpower");
@@ -482,17 +480,21 @@ COMPLEX *c_power(COMPLEX *z, COMPLEX *w, NUMBER *e) {
         f = qtoi(t2);
         qrelease(t2);
     }
-    // c and f follow the script's numbers to the ends of long (qtoi saturates):
-    // the estimate is taken in 128 bits, and a result past the bits any power
-    // may have is refused as the real power refuses it.
-    __int128 lg = (__int128)c - f;
-    bool lost = (c == MAXLONG || c == -MAXLONG) && (f == MAXLONG || f == -MAXLONG);
-    if (lost || lg > CPOWER_MAXBITS)
+    // c and f saturate for extreme operands (qtoi stops at the ends of long), so
+    // their difference is formed where it cannot wrap; when both saturated it says
+    // nothing, and the power is refused as one too large. Otherwise it is within a
+    // few units of the exponent estimate of c_exp's qexp, which gives no result
+    // beyond EXP_MAXBITS: such an estimate gives none here before a logarithm to
+    // 2^-(c - f) bits is attempted.
+    __int128 cf = (__int128)c - f;
+    if ((c == MAXLONG || c == -MAXLONG) && (f == MAXLONG || f == -MAXLONG))
         return nullptr;
-    if (lg + 1 < k)
+    if (cf + 1 < k)
         return cretain(&_czero_);
+    if (cf > EXP_MAXBITS + 4)
+        return nullptr;
     long bd = b > d ? b : d;
-    NUMBER *ep = qbound2((long)(k - lg - bd - 3));
+    NUMBER *ep = qbound2(k - (long)cf - bd - 3);
     COMPLEX *l = c_ln(z, ep);
     qrelease(ep);
     COMPLEX *wl = c_mul(w, l);
@@ -848,13 +850,15 @@ static long floorhalf(long j) { return j >= 0 ? j / 2 : -((1 - j) / 2); }
 // gd z = -i ln((iE + 1) / (i + E)) with E = e^w, w = z or -z so that re w > 0 (the
 // result is negated back). An error dE in E moves the logarithm by about
 // 2 |dE| / |ab| (a = iE + 1, b = i + E), which grows without bound near the poles
-// E = i and E = -i. E is first taken to e; when |ab|^2 = N < 16 it is taken again
-// to a bound tight enough for N, and the logarithm to e/4 is then rounded to e.
+// E = i and E = -i. E is first taken to e, or to 2^-4 when e is coarser (|E| > 1
+// must show: E rounded to 0 gave q = -i, moved onto the axis at 0, and a fatal
+// logarithm of zero); when |ab|^2 = N < 16 it is taken again to a bound tight
+// enough for N, and the logarithm to e/4 is then rounded to e.
 static COMPLEX *cgd_offaxis(COMPLEX *z, NUMBER *e) {
     bool neg = qisneg(z->real);
     COMPLEX *w = neg ? c_neg(z) : cretain(z);
     long k = qilog2(e);
-    NUMBER *ep = qretain(e);
+    NUMBER *ep = k > -4 ? qbound2(-4) : qretain(e);
     bool first = true;
     COMPLEX *r = nullptr;
     for (;;) {
@@ -889,6 +893,13 @@ static COMPLEX *cgd_offaxis(COMPLEX *z, NUMBER *e) {
                 COMPLEX *t = cmake(qretain(q->real), qretain(&_qzero_));
                 comfree(q);
                 q = t;
+            }
+            // re q = 2 re E / |b|^2: zero on the axis only with E at i or -i, a pole
+            if (ciszero(q)) {
+                comfree(q);
+                comfree(a);
+                comfree(b);
+                break;
             }
             NUMBER *el = first ? qretain(e) : qscale(e, -2);
             COMPLEX *l = c_ln(q, el);

@@ -35,6 +35,10 @@ bool fx_mulhigh_shift(ZVALUE a, ZVALUE b, long sh, ZVALUE *res);
 // ever smaller terms to a sum of full length, where a fresh sum per term would cost
 // more than the term.
 void fx_addto(ZVALUE *a, ZVALUE t);
+// 2^30: no exponential result needs more bits than this (qexp and qexprel refuse
+// beyond it, and so the powers built on them).
+constexpr long EXP_MAXBITS = 1073741824;
+
 // |e|, retained when it is already non-negative: inner bounds work on the magnitude.
 NUMBER *qabsbound(NUMBER *e);
 // The bound 2^n.

@@ -407,6 +407,9 @@ static void pi_split(long a, long b, ZVALUE *P, ZVALUE *Q, ZVALUE *T, bool wantP
 static void quo_nearest(ZVALUE x, ZVALUE d, ZVALUE *res) {
     long qbits = zhighbit(x) - zhighbit(d) + 1;
     long t = zhighbit(d) + 1 - (qbits + 64);
+    // a quotient far below one (pi to a bound of 2^70) would drop every digit of x
+    long keep = 32 * (long)(x.len < d.len ? x.len : d.len) - 32;
+    t = t < keep ? t : keep;
     t = t > 0 ? t & ~31L : 0;
     ZVALUE q, r, p;
     if (t > 0) {
@@ -547,7 +550,11 @@ NUMBER *qsin(NUMBER *x, NUMBER *e) {
 
 // Sine and cosine with the divisor (the cosine when bycos, else the sine) known to
 // about p bits beyond its own size: the loop raises p until the divisor's leading
-// bit is trusted.
+// bit is trusted. A zero divisor asks for b + 4; with a coarse bound (k large) that
+// can be below p, and lowering p would only lower b again (cot(1e-7, 2^100) went
+// on until p wrapped), so p then at least doubles, and at least reaches the
+// precision at which qsincos sees x at all (b >= 4 - qilog2(x)). Every p stays
+// within a few times the bit sizes of x and the bound.
 static void sincos_for_divisor(NUMBER *x, long k, long p, bool bycos, NUMBER **sp, NUMBER **cp) {
     for (;;) {
         long b = 2 * p - k;
@@ -556,7 +563,12 @@ static void sincos_for_divisor(NUMBER *x, long k, long p, bool bycos, NUMBER **s
         if (qiszero(d)) {
             qrelease(*sp);
             qrelease(*cp);
-            p = b + 4;
+            if (b + 4 > p) {
+                p = b + 4;
+            } else {
+                long seen = (k - qilog2(x)) / 2 + 4;
+                p = seen > 2 * p ? seen : 2 * p;
+            }
             continue;
         }
         long j = qilog2(d);

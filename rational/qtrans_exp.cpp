@@ -5,7 +5,6 @@
 
 namespace velk {
 
-constexpr long EXP_MAXBITS = 1073741824;  // 2^30: no result needs more bits than this
 
 static NUMBER *qnegate(NUMBER *q) {
     NUMBER *n = qneg(q);
@@ -470,8 +469,9 @@ NUMBER *qsech(NUMBER *x, NUMBER *e) {
         return qretain(&_qone_);
     long k = qilog2(e);
     NUMBER *a = qqabs(x);
+    // n saturates for a huge x; compared against 2 - k it cannot wrap
     long n = zabsrel(a->num, a->den) < 0 ? 0 : explog2(a);
-    if (k + n >= 2) {
+    if (n >= 2 - k) {
         qrelease(a);
         return qretain(&_qzero_);
     }
@@ -498,7 +498,7 @@ NUMBER *qcsch(NUMBER *x, NUMBER *e) {
     long k = qilog2(e);
     NUMBER *a = qqabs(x);
     long n = zabsrel(a->num, a->den) < 0 ? 2 * qilog2(a) : explog2(a);
-    if (n + k >= 1) {
+    if (n >= 1 - k) {
         qrelease(a);
         return qretain(&_qzero_);
     }
