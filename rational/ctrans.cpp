@@ -481,17 +481,18 @@ COMPLEX *c_power(COMPLEX *z, COMPLEX *w, NUMBER *e) {
         qrelease(t2);
     }
     // c and f saturate for extreme operands (qtoi stops at the ends of long), so
-    // their difference is formed where it cannot wrap; when both saturated it says
-    // nothing, and the power is refused as one too large. Otherwise it is within a
-    // few units of the exponent estimate of c_exp's qexp, which gives no result
-    // beyond EXP_MAXBITS: such an estimate gives none here before a logarithm to
-    // 2^-(c - f) bits is attempted.
+    // their difference is formed where it cannot wrap. A saturated c or f bounds
+    // the true difference from one side only: a decision is kept when it follows
+    // from that side, and an estimate that says nothing is refused as too large.
+    // Otherwise cf is within a few units of the exponent estimate of c_exp's
+    // qexp, which gives no result beyond EXP_MAXBITS: such an estimate gives
+    // none here before a logarithm to 2^-(c - f) bits is attempted.
     __int128 cf = (__int128)c - f;
-    if ((c == MAXLONG || c == -MAXLONG) && (f == MAXLONG || f == -MAXLONG))
-        return nullptr;
-    if (cf + 1 < k)
+    bool below = c == -MAXLONG || f == MAXLONG;   // true difference <= cf
+    bool above = c == MAXLONG || f == -MAXLONG;   // true difference >= cf
+    if (!above && cf + 1 < k)
         return cretain(&_czero_);
-    if (cf > EXP_MAXBITS + 4)
+    if (below || above || cf > EXP_MAXBITS + 4)
         return nullptr;
     long bd = b > d ? b : d;
     NUMBER *ep = qbound2(k - (long)cf - bd - 3);
