@@ -1,8 +1,7 @@
-// Shared by the opcode files of variables, addressing, control, printing and show
-// (engine/op*.cpp other than the value operators'), the interpreter loop's RETURN
-// and the call protocol: the trails that keep addresses and pointers honest, the
-// pointer registries, and small helpers for stack entries. Other files include
-// engine/engine.h.
+// Shared by the opcode files (the value operators' through engine/opvalue.h), the
+// interpreter loop's RETURN and the call protocol: the trails that keep addresses
+// and pointers honest, the pointer registries, and small helpers for stack
+// entries. Other files include engine/engine.h.
 #pragma once
 
 #include "engine/engine.h"
