@@ -87,13 +87,15 @@ static void assignaddress(VALUE *var, VALUE *val) {
         seterrorentry(var, E_ASSIGNFROM);
         return;
     }
-    if ((prot & V_NOCHANGE) && comparevalue(val, t)) {
-        freevalue(stackptr--);
-        seterrorentry(var, E_ASSIGNCHANGE);
-        return;
+    if (prot & V_NOCHANGE) {
+        if (comparevalue(val, t)) {
+            freevalue(stackptr--);
+            seterrorentry(var, E_ASSIGNCHANGE);
+            return;
+        }
+        // The comparison may have run script code: look again before writing.
+        t = checkaddr(var);
     }
-    // The comparison may have run script code: look again before writing.
-    t = checkaddr(var);
     if ((prot & V_NOTYPECHANGE) && val->type != t->type) {
         freevalue(stackptr--);
         seterrorentry(var, E_ASSIGNTYPE);
