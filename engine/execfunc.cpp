@@ -16,6 +16,7 @@ uint8_t keeprunning = 0;
 int64_t execdepth = 0;
 const char *curfuncname = "";
 int64_t curfuncline = 0;
+uint64_t oppc = 0;
 VALUE oldvalue = {};
 int savevalflag = 1;
 int dumpnames = 0;
@@ -264,6 +265,7 @@ bool execfunc(FUNCDEF *fp, unsigned long argcount) {
             math_error("Function pc out of range");
         switch (d->kind) {
         case OPK_NONE:
+            oppc = pc;
             d->handler.none(fp);
             pc += 1;
             break;
