@@ -114,14 +114,14 @@ CASES = {
               'print(len(s), t)\n' % quoted(', '),
     },
     'ln2': {
-        'velk': 'epsilon(1e-%d); x = config("display", %d); print ln(2);\n' % (DIGITS + 10, DIGITS),
+        'velk': 'x = epsilon(1e-%d); x = config("display", %d); print ln(2);\n' % (DIGITS + 10, DIGITS),
         'bc': 'scale = %d\nl(2)\nquit\n' % (DIGITS + 10),
         'gp': 'default(realprecision, %d); print(log(2)); quit\n' % (DIGITS + 10),
         'py': 'from decimal import Decimal, getcontext\ngetcontext().prec = %d\n'
               'print(Decimal(2).ln())\n' % (DIGITS + 10),
     },
     'exp1': {
-        'velk': 'epsilon(1e-%d); x = config("display", %d); print exp(1);\n' % (DIGITS + 10, DIGITS),
+        'velk': 'x = epsilon(1e-%d); x = config("display", %d); print exp(1);\n' % (DIGITS + 10, DIGITS),
         'bc': 'scale = %d\ne(1)\nquit\n' % (DIGITS + 10),
         'gp': 'default(realprecision, %d); print(exp(1)); quit\n' % (DIGITS + 10),
         'py': 'from decimal import Decimal, getcontext\ngetcontext().prec = %d\n'
@@ -170,8 +170,8 @@ CASES = {
 
 def digits(out):
     # the first COMPARED_DIGITS decimals of the one number printed
-    m = re.search(r'(\d*)\.(\d+)', out.replace('\\\n', '').replace('\n', ''))
-    return m.group(2)[:COMPARED_DIGITS] if m else None
+    found = re.findall(r'\d*\.(\d+)', out.replace('\\\n', '').replace('\n', ''))
+    return max(found, key=len)[:COMPARED_DIGITS] if found else None
 
 
 def words(out):
