@@ -246,9 +246,12 @@ def main():
             return '%7.2f' % (v / peers[k]) if k in peers and peers[k] < float('inf') else '%7s' % '-'
         norm = CHECK.get(name, words)
         got = {k: norm(outs[(name, k)]) for k in t if outs.get((name, k)) is not None}
-        agree = len(set(got.values())) <= 1 and len(got) == len(t)
-        failed = [k for k in t if k not in got]
+        late = [k for k in t if t[k] == float('inf')]
+        failed = [k for k in t if k not in got and k not in late]
+        agree = len(set(got.values())) <= 1 and not failed
         check = 'agree' if agree else 'DIFFER' if not failed else 'no output: ' + ' '.join(failed)
+        if late:
+            check += ' (none in time: %s)' % ' '.join(late)
         print('%-8s' % name + ''.join(' ' + (show(t[k]) if k in t else '%8s' % '-') for k in tools) +
               '  %-6s %s %s %s %s  %s' % (fast or '-', ratio(fast) if fast else '%7s' % '-',
                                           ratio('bc'), ratio('gp'), ratio('py'), check))
