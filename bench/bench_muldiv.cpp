@@ -1,10 +1,12 @@
 // Multiplication, squaring and division side by side with GMP on the same operands.
 // Each benchmark times a chunk of our operations (the reported time) and as many of
 // GMP's in alternation; the counters give both times per operation and "ratio", our
-// time over GMP's.
+// time over GMP's. Products and squares run at sizes from 1 to 1024 Kbit, close
+// enough to see every change of algorithm; products also in unbalanced shapes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+#include <vector>
 
 #include "integer/zmath.h"
 #include "support/zgmp.h"
@@ -14,7 +16,13 @@ using namespace velktest;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The CPU time of this thread: on a shared machine the time the scheduler gives to
+// other processes counts for neither side.
+double thread_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
 
 // Repetitions per timed chunk, so that short operations are not lost in clock reads.
 long reps_for(long bits) {
@@ -27,16 +35,16 @@ void compare(benchmark::State &state, long bits, Ours ours, Theirs theirs) {
     const long reps = reps_for(bits);
     double our_s = 0, gmp_s = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        double t0 = thread_seconds();
         for (long i = 0; i < reps; i++)
             ours();
-        auto t1 = Clock::now();
+        double t1 = thread_seconds();
         for (long i = 0; i < reps; i++)
             theirs();
-        auto t2 = Clock::now();
-        double o = std::chrono::duration<double>(t1 - t0).count();
+        double t2 = thread_seconds();
+        double o = t1 - t0;
         our_s += o;
-        gmp_s += std::chrono::duration<double>(t2 - t1).count();
+        gmp_s += t2 - t1;
         state.SetIterationTime(o);
     }
     state.counters["our_ns"] = benchmark::Counter(1e9 * our_s / (double)(reps * state.iterations()));
@@ -53,11 +61,12 @@ void random_bits(M &m, long bits, uint64_t seed) {
     gmp_randclear(st);
 }
 
+// a of range(0) bits by b of range(1) bits.
 void BM_zmul(benchmark::State &state) {
-    long bits = state.range(0);
+    long bits = state.range(0), bbits = state.range(1);
     M a, b, r;
     random_bits(a, bits, 1);
-    random_bits(b, bits, 2);
+    random_bits(b, bbits, 2);
     ZVALUE za = toz(a), zb = toz(b);
     compare(
         state, bits,
@@ -107,9 +116,37 @@ void BM_zdiv(benchmark::State &state) {
     zrelease(zb);
 }
 
-#define SIZES ->Arg(64)->Arg(1024)->Arg(16384)->Arg(262144)->Arg(1048576)->UseManualTime()->Unit(benchmark::kMicrosecond)
-BENCHMARK(BM_zmul) SIZES;
-BENCHMARK(BM_zsquare) SIZES;
-BENCHMARK(BM_zdiv) SIZES;
+// 64 bits, then 1, 1.5, 2, 3, 4, 6 ... 1024 Kbit.
+void balanced(benchmark::internal::Benchmark *b, bool pair) {
+    std::vector<long> sizes = {64};
+    for (long k = 1024; k <= 1048576; k *= 2) {
+        sizes.push_back(k);
+        if (k < 1048576)
+            sizes.push_back(k + k / 2);
+    }
+    for (long n : sizes) {
+        if (pair)
+            b->Args({n, n});
+        else
+            b->Arg(n);
+    }
+}
+
+void mulsizes(benchmark::internal::Benchmark *b) {
+    balanced(b, true);
+    // unbalanced: 3:2, 2:1, 4:1 and much longer by shorter
+    static const long shapes[][2] = {{98304, 65536},   {786432, 524288}, {65536, 32768},
+                                     {1048576, 524288}, {65536, 16384},  {262144, 65536},
+                                     {1048576, 262144}, {262144, 16384}, {1048576, 32768}};
+    for (auto &s : shapes)
+        b->Args({s[0], s[1]});
+}
+
+void sqsizes(benchmark::internal::Benchmark *b) { balanced(b, false); }
+
+#define TIMING ->UseManualTime()->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_zmul)->Apply(mulsizes) TIMING;
+BENCHMARK(BM_zsquare)->Apply(sqsizes) TIMING;
+BENCHMARK(BM_zdiv)->Arg(64)->Arg(1024)->Arg(16384)->Arg(262144)->Arg(1048576) TIMING;
 
 } // namespace

@@ -356,7 +356,7 @@ VALUE bi_fprintf(int count, VALUE **vals) {
         return fileres::error(10083);
     if (!isstring(vals[1]))
         return fileres::error(10084);
-    if (idfprintf(vals[0]->v_file, vals[1]->v_str->text, count - 2, vals + 2) != 0)
+    if (idfprintfv(vals[0]->v_file, vals[1], count - 2, vals + 2) != 0)
         return fileres::error(10085);
     return fileres::null();
 }
@@ -364,7 +364,7 @@ VALUE bi_fprintf(int count, VALUE **vals) {
 VALUE bi_printf(int count, VALUE **vals) {
     if (!isstring(vals[0]))
         return fileres::error(10081);
-    if (idfprintf(1, vals[0]->v_str->text, count - 1, vals + 1) != 0)
+    if (idfprintfv(1, vals[0], count - 1, vals + 1) != 0)
         return fileres::error(10082);
     return fileres::null();
 }

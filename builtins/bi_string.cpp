@@ -135,7 +135,7 @@ VALUE bi_strprintf(int count, VALUE **vals) {
     if (vals[0]->type != V_STRING)
         return errorresult(E_STRPRINTF1);
     math_divert();
-    int r = idfprintf(1, vals[0]->v_str->text, count - 1, vals + 1);
+    int r = idfprintfv(1, vals[0], count - 1, vals + 1);
     size_t len = outstrused;
     char *text = math_undivert();
     if (r != 0) {

@@ -210,8 +210,11 @@ static VALUE complexquotient(const QUOROW &t, COMPLEX *z, NUMBER *e) {
             comfree(n);
         comfree(d);
         // The true denominator is not zero away from the poles, so a zero one only
-        // wants more bits.
-        m = dzero ? std::min(2 * m, m - 64) : need - 1;
+        // wants more bits; a coarse bound's m (2^(2^20)) halves rather than creeps.
+        if (dzero)
+            m = m > 0 ? m / 2 - 64 : std::min(2 * m, m - 64);
+        else
+            m = need - 1;
     }
 }
 

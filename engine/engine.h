@@ -103,6 +103,11 @@ extern uint64_t oppc;
 extern VALUE oldvalue;        // the "." of the language
 extern int savevalflag;
 extern int dumpnames;         // printopcode names locals and parameters
+#ifdef VELK_OPBUDGET
+// Fuzz builds only: opcodes left to run; past it the interpreter raises the
+// interrupt as a signal would.
+extern int64_t opbudget;
+#endif
 
 // Pops and frees every entry above entry 0 and every activation a fatal error left
 // behind (their locals included), and sets execdepth to 0.
@@ -116,6 +121,13 @@ VALUE *pushentry(void);
 // no result is pushed, the arguments are still on the stack, and the caller pops
 // them and ends whatever walk it is in.
 bool execfunc(FUNCDEF *fp, unsigned long argcount);
+// execfunc for a caller that says whether it holds values the walk of live values
+// cannot see (C locals passed as operands of an object routine or a hook): while
+// such a call runs, the records that number and string pointers made before it
+// point to are kept, whatever the walk finds. execfunc itself says so whenever it
+// is called inside a running function; the interpreter's own calls, the command
+// reader's and eval's hold nothing of the kind.
+bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds);
 // True while a QUIT or ABORT is stopping the running functions.
 inline bool execstopping(void) { return execdepth > 0 && !(keeprunning & 1); }
 void keepoldvalue(FUNCDEF *fp);
@@ -129,6 +141,11 @@ void o_saveval(FUNCDEF *fp);
 // walk.
 enum : int { USERFUNC_NONE = 0, USERFUNC_DONE = 1, USERFUNC_STOPPED = 2 };
 int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result);
+// One argument of a call from C, pushed: the address of v (an octet entry goes as
+// itself). When an entry near the top of the stack designates v with a trail (the
+// operand of the operator or builtin making the call), the argument takes that
+// trail, so the function's reads of v are checked after it released what held v.
+void pushcallarg(VALUE *v);
 
 // The activations, for the checks of addresses into locals and arguments. Each
 // activation has a serial of its own; an index names its record while it lives.
@@ -140,6 +157,13 @@ bool framelive(long index, uint64_t serial);
 long framestack(long index, VALUE **locals, uint32_t *nlocals, VALUE **args, long *nargs);
 long framedepth(void);         // records in use
 uint64_t frameserial(long index);
+FUNCDEF *framefunc(long index);   // the function it runs, or null
+// Generations of the entries of the pointer registries (engine/opptr.cpp): ptrgen
+// is the generation of the next entry; a sweep lets go only of entries made from
+// ptrfloor on. A call whose caller holds values raises the floor to ptrgen for its
+// run, and its end puts the caller's floor back.
+extern uint64_t ptrgen;
+extern uint64_t ptrfloor;
 
 // ---- addresses on the stack (engine/opaddr.cpp). An address or octet entry made
 // by the handlers carries a trail on the side: where its storage hangs from and
@@ -412,9 +436,17 @@ int parseonevar(int kind);
 
 // ---- command reader (engine/reader.cpp, engine/compdefine.cpp)
 // Reads the current input level command by command and returns at its end, or as
-// soon as a quit has closed it. With toplevel clear (a file being read) the reading
-// has a file scope of its own. An abort leaves by the scan-error jump with 30, or
-// ends the process with status 30.
+// soon as a quit has closed it; it leaves the level on the stack for its pusher to
+// pop (Host: see closeinput). toplevel is 1 for a host's own terminal or standard
+// input, 0 for a script file or a string, whose reading has a file scope of its
+// own. Every command is compiled and run at once; its output goes to the output
+// channel, compile errors to standard error. It never returns after these, which
+// jump through the host's buffers (integer/zmath.h) or end the process: a fatal
+// error (math_error); an abort (velk_scanerr_jmpbuf with 30, or exit 30); a
+// compilation abandoned after an error while stoponerror > 0, or is 0 with
+// keepgoing_flag clear as by default (60, or exit 60), or after more than maxscan
+// errors (61); a quit read from the terminal at top level (50, or exit 50). A
+// quit anywhere else ends only its own input level.
 void readcommands(int toplevel);
 // One file name of a command into name (MAXCMD characters and a NUL): a word, a
 // string literal, or "$" and the name of a global holding a string. Returns 0 when

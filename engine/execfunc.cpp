@@ -3,6 +3,7 @@
 // that the C frame of a nested call stays small and what a fatal error leaves
 // behind can be found and freed.
 #include "engine/engine.h"
+#include "engine/opstack.h"
 #include "host/host.h"
 
 #include <cstdio>
@@ -18,6 +19,9 @@ const char *curfuncname = "";
 int64_t curfuncline = 0;
 uint64_t oppc = 0;
 VALUE oldvalue = {};
+#ifdef VELK_OPBUDGET
+int64_t opbudget = INT64_MAX;
+#endif
 int savevalflag = 1;
 int dumpnames = 0;
 
@@ -35,6 +39,7 @@ struct FRAME {
     uint64_t serial;          // this activation's number; no two share one
     VALUE *args;              // its filled-up arguments on the value stack
     long nargs;
+    uint64_t savedfloor;      // the caller's ptrfloor
     VALUE fixed[MAXFIXEDLOCALS];
 };
 
@@ -104,6 +109,10 @@ uint64_t frameserial(long index) {
     return frameat(index)->serial;
 }
 
+FUNCDEF *framefunc(long index) {
+    return index >= 0 && index < framecount ? frameat(index)->fp : nullptr;
+}
+
 long framedepth(void) {
     return framecount;
 }
@@ -130,6 +139,7 @@ static void dropframes(long keep) {
         FRAME *f = frameat(--framecount);
         curfuncname = f->savedname;
         curfuncline = f->savedline;
+        ptrfloor = f->savedfloor;
         endframe(f);
     }
     activate(framecount);
@@ -190,6 +200,7 @@ static void leave(long fi, FRAME *f) {
     dropframes(fi + 1);
     curfuncname = f->savedname;
     curfuncline = f->savedline;
+    ptrfloor = f->savedfloor;
     endframe(f);
     framecount = fi;
     activate(fi);
@@ -198,6 +209,10 @@ static void leave(long fi, FRAME *f) {
 }
 
 bool execfunc(FUNCDEF *fp, unsigned long argcount) {
+    return execnested(fp, argcount, execdepth > 0);
+}
+
+bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
     if (execstopping())
         return false;
     if (stackptr == nullptr)
@@ -210,6 +225,10 @@ bool execfunc(FUNCDEF *fp, unsigned long argcount) {
     fp->active++;
     f->savedname = curfuncname;
     f->savedline = curfuncline;
+    // What the caller holds was made before: the records it may point to stay.
+    f->savedfloor = ptrfloor;
+    if (callerholds)
+        ptrfloor = ptrgen;
     curfuncname = fp->name;
     curfuncline = 0;
     keeprunning = 1;
@@ -245,6 +264,10 @@ bool execfunc(FUNCDEF *fp, unsigned long argcount) {
     int64_t *code = fp->code;
     uint64_t pc = 0;
     for (;;) {
+#ifdef VELK_OPBUDGET
+        if (--opbudget < 0)
+            interruptlevel = 2;
+#endif
         if (interruptlevel >= 2)
             math_error("Calculation aborted in opcode");
         if (pc >= fp->opcodecount)
@@ -308,11 +331,13 @@ bool execfunc(FUNCDEF *fp, unsigned long argcount) {
             if (stackptr != argtop + 1)
                 math_error("Misaligned stack");
             // The result must not depend on the frame about to go: an address
-            // becomes a copy of its value, an octet its value as a number.
+            // becomes a copy of its value, an octet its value as a number. Script
+            // code ran since they were pushed (a parameter's storage may be gone):
+            // both are checked against their trails.
             if (stackptr->type == V_ADDRESS) {
-                copyvalue(stackptr->v_addr, stackptr);
+                copyvalue(checkaddr(stackptr), stackptr);
             } else if (stackptr->type == V_OCTET) {
-                stackptr->v_num = itoq(*stackptr->v_octet);
+                stackptr->v_num = itoq(*checkoctet(stackptr));
                 stackptr->type = V_RATIONAL;
                 stackptr->subtype = 0;
             }

@@ -274,7 +274,8 @@ static bool walkfrom(VALUE *r, const ROOTINFO *ri, bool keys, ROOTVISIT *visit, 
 
 // The roots: variable records (retired statics too), oldvalue, and the locals and
 // arguments of every activation. With everything set, also every entry of the
-// value stack, the saved values of functions and the custom registers.
+// value stack, the saved values of functions (those running included) and the
+// custom registers.
 static bool walkroots(bool everything, ROOTVISIT *visit, void *arg) {
     ROOTINFO fixed{ROOT_FIXED, -1, 0};
     GLOBALSYM *const *buckets = globalbuckets();
@@ -317,6 +318,13 @@ static bool walkroots(bool everything, ROOTVISIT *visit, void *arg) {
     }
     if (curfunc != nullptr && walkfrom(&curfunc->saved, &fixed, true, visit, arg))
         return true;
+    // Running functions outside the table: statement and eval functions, whose
+    // saved value becomes a result when they end, and functions replaced meanwhile.
+    for (long f = 0; f < nframes; f++) {
+        FUNCDEF *fp = framefunc(f);
+        if (fp != nullptr && walkfrom(&fp->saved, &fixed, true, visit, arg))
+            return true;
+    }
     for (int i = 0; i <= CUSTOM_REG_MAX; i++)
         if (walkfrom(&custom_reg[i], &fixed, true, visit, arg))
             return true;

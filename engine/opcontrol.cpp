@@ -82,7 +82,7 @@ void o_usercall(FUNCDEF *, int64_t f, int64_t n) {
     FUNCDEF *fp = funcbyindex((long)f);
     if (fp == nullptr)
         math_error("Function \"%s\" is undefined", funcnameat((long)f));
-    execfunc(fp, argcountof(n));
+    execnested(fp, argcountof(n), false);
 }
 
 // Builtins that can release or move storage of the variables they are given, or of

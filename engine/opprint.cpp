@@ -20,13 +20,28 @@ static void traceline() {
         fputc('\n', stdout);
 }
 
+// The value entry e prints. A print hook is script code that may release the
+// aggregate an element lies in and then read the element: an address of more than
+// a variable's own value becomes a copy the entry owns.
+static VALUE *printed(VALUE *e) {
+    VALUE *v = readentry(e);
+    if (e->type == V_ADDRESS) {
+        const TRAIL *t = trailof(e);
+        if (t->addr != v || t->depth > 0) {
+            copyvalue(v, e);
+            return e;
+        }
+    }
+    return v;
+}
+
 void o_printresult(FUNCDEF *) {
     if (stackptr == valuestack)
         return;
     VALUE *e = stackptr;
     if (e->type == V_ADDRESS && e->v_addr == nullptr)
         return;
-    VALUE *v = readentry(e);
+    VALUE *v = printed(e);
     if (v->type != V_NULL) {
         if (curconf()->tab)
             math_chr('\t');
@@ -38,7 +53,7 @@ void o_printresult(FUNCDEF *) {
 }
 
 void o_print(FUNCDEF *, int64_t flags) {
-    printvalue(readentry(stackptr), (int)flags);
+    printvalue(printed(stackptr), (int)flags);
     freevalue(stackptr--);
     traceline();
     math_flush();

@@ -3,7 +3,8 @@
 // the side and checked when it is followed; one that no trail or walk vouches for
 // is a fatal error. A number or string pointer holds no reference of its own, so
 // the records pointed at are held by a registry and never recycled under a
-// pointer; once nothing else holds one, the pointer reads null.
+// pointer; once nothing else holds one, the pointer reads null. Sweeps, paced by
+// the registries' growth, let go of what no pointer refers to any more.
 #include "engine/opstack.h"
 #include "values/str.h"
 
@@ -82,12 +83,17 @@ static void keyfree(KEYSET *s) {
     *s = KEYSET{};
 }
 
+// Each entry of the two registries below has the generation it was made in.
+uint64_t ptrgen = 1;
+uint64_t ptrfloor;
+
 // ---- value and octet pointers: the trail of each address a pointer was made to,
 // by address (an octet's key has bit 0 set); open addressing, key 0 empty
 
 namespace {
 struct PTRSLOT {
     uintptr_t key;
+    uint64_t gen;
     TRAIL t;
 };
 } // namespace
@@ -130,9 +136,11 @@ static void ptrstore(const void *addr, bool octet, const TRAIL *t) {
     }
     uintptr_t k = ptrkey(addr, octet);
     PTRSLOT *s = ptrslot(ptrtable, ptrsize, k);
-    if (s->key == 0)
+    if (s->key == 0) {
         ptrcount++;
-    s->key = k;
+        s->key = k;
+        s->gen = ptrgen++;
+    }
     s->t = *t;
 }
 
@@ -186,13 +194,38 @@ bool ptrrecall(void *addr, bool octet, TRAIL *out) {
     return true;
 }
 
-// ---- number and string pointers: the records held, each with one reference, in
-// a key set on the record's address with bit 0 set for a string
+// ---- number and string pointers: the records held, each with one reference, by
+// the record's address with bit 0 set for a string, with the generation in which
+// each was first held; open addressing, key 0 empty
 
-static KEYSET held;
+namespace {
+struct HELD {
+    uintptr_t key;
+    uint64_t gen;
+};
+} // namespace
+
+static HELD *heldtable;
+static long heldsize;    // a power of two, or 0
+static long heldcount;
 
 static uintptr_t heldkey(void *rec, int16_t type) {
     return (uintptr_t)rec | (type == V_STRING ? 1u : 0u);
+}
+
+static HELD *heldslot(HELD *table, long size, uintptr_t k) {
+    size_t mask = (size_t)size - 1;
+    size_t i = keyhash(k) & mask;
+    while (table[i].key != 0 && table[i].key != k)
+        i = (i + 1) & mask;
+    return &table[i];
+}
+
+static HELD *heldfind(uintptr_t k) {
+    if (heldsize == 0)
+        return nullptr;
+    HELD *h = heldslot(heldtable, heldsize, k);
+    return h->key != 0 ? h : nullptr;
 }
 
 static void heldrelease(uintptr_t key) {
@@ -202,85 +235,197 @@ static void heldrelease(uintptr_t key) {
         qrelease((NUMBER *)key);
 }
 
+// The table in n slots: false, with nothing changed, when there is no memory.
+static bool heldresize(long n) {
+    HELD *t = (HELD *)calloc((size_t)n, sizeof(HELD));
+    if (t == nullptr)
+        return false;
+    for (long i = 0; i < heldsize; i++)
+        if (heldtable[i].key != 0)
+            *heldslot(t, n, heldtable[i].key) = heldtable[i];
+    free(heldtable);
+    heldtable = t;
+    heldsize = n;
+    return true;
+}
+
 bool ptrheld(void *rec) {
     uintptr_t a = (uintptr_t)rec;
-    return keyfind(&held, a) >= 0 || keyfind(&held, a | 1) >= 0;
+    return heldfind(a) != nullptr || heldfind(a | 1) != nullptr;
+}
+
+long ptrheldcount(void) {
+    return heldcount;
 }
 
 // ---- the sweep: entries of both registries that no pointer value anywhere refers
-// to are let go
+// to are let go. It may run in any function: what C code that called script code
+// holds, the walk cannot see, but a pointer there was made before that call (the
+// entries from before ptrfloor are kept), or was stored there by the script
+// through an address the C code pushed (while such an address designates storage
+// the walk does not reach, nothing is let go).
 
-static long sweepat = 1024;   // entries that start a sweep at the next chance
+constexpr long SWEEPMIN = 1024;
+static long sweepat = SWEEPMIN;   // entries that start a sweep at the next chance
 static KEYSET heldmarks, ptrmarks;
+static KEYSET targets, reached;   // what addresses without a trail designate; those walked
 static bool markfailed;
+static long walked;
 
 static bool markvisit(VALUE *v, void *) {
-    long r = 0;
+    bool ok = true;
+    walked++;
+    if (targets.count > 0 && keyfind(&targets, (uintptr_t)v) >= 0)
+        ok = keyadd(&reached, (uintptr_t)v) >= 0;
     switch (v->type) {
     case V_NPTR:
-        if (keyfind(&held, heldkey(v->v_nptr, V_RATIONAL)) >= 0)
-            r = keyadd(&heldmarks, heldkey(v->v_nptr, V_RATIONAL));
+        ok = ok && keyadd(&heldmarks, heldkey(v->v_nptr, V_RATIONAL)) >= 0;
         break;
     case V_SPTR:
-        if (keyfind(&held, heldkey(v->v_sptr, V_STRING)) >= 0)
-            r = keyadd(&heldmarks, heldkey(v->v_sptr, V_STRING));
+        ok = ok && keyadd(&heldmarks, heldkey(v->v_sptr, V_STRING)) >= 0;
         break;
     case V_VPTR:
-        r = keyadd(&ptrmarks, ptrkey(v->v_vptr, false));
+        ok = ok && keyadd(&ptrmarks, ptrkey(v->v_vptr, false)) >= 0;
         break;
     case V_OPTR:
-        r = keyadd(&ptrmarks, ptrkey(v->v_optr, true));
+        ok = ok && keyadd(&ptrmarks, ptrkey(v->v_optr, true)) >= 0;
         break;
     }
-    if (r < 0)
+    if (!ok)
         markfailed = true;
     return markfailed;
 }
 
-static void sweep() {
-    markfailed = false;
-    walkallvalues(markvisit, nullptr);
-    if (!markfailed) {
-        for (long i = 0; i < held.size; i++)
-            if (held.slots[i] != 0 && keyfind(&heldmarks, held.slots[i]) < 0)
-                heldrelease(held.slots[i]);
-        keyfree(&held);
-        held = heldmarks;
-        heldmarks = KEYSET{};
-        PTRSLOT *old = ptrtable;
-        long oldsize = ptrsize;
-        ptrtable = nullptr;
-        ptrsize = ptrcount = 0;
-        for (long i = 0; i < oldsize; i++) {
-            uintptr_t k = old[i].key;
-            if (k != 0 && keyfind(&ptrmarks, k) >= 0)
-                ptrstore((void *)(k >> 1), k & 1, &old[i].t);
+// Entries pushed by C code carry no trail: they may designate C storage.
+static bool findtargets() {
+    for (VALUE *vp = valuestack + 1; vp <= stackptr; vp++)
+        if (vp->type == V_ADDRESS && trailof(vp)->addr != vp->v_addr &&
+            keyadd(&targets, (uintptr_t)vp->v_addr) < 0)
+            return false;
+    return true;
+}
+
+// What the sweep keeps: entries made before the floor, and those a pointer marked.
+static bool kept(const HELD *h) {
+    return h->gen < ptrfloor || keyfind(&heldmarks, h->key) >= 0;
+}
+
+static bool keptslot(const PTRSLOT *s) {
+    return s->gen < ptrfloor || keyfind(&ptrmarks, s->key) >= 0;
+}
+
+// The next sweep comes when the registries have grown by what they hold, and by a
+// share of what the walk visits, so that sweeps cost a bounded amount per pointer
+// made.
+static void pace() {
+    long n = heldcount + ptrcount;
+    long grow = n > SWEEPMIN ? n : SWEEPMIN;
+    if (walked / 8 > grow)
+        grow = walked / 8;
+    sweepat = n + grow;
+}
+
+// Slots for count entries at most half full.
+static long slotsfor(long count) {
+    long n = 64;
+    while (n / 2 < count + 1)
+        n *= 2;
+    return n;
+}
+
+static void ptrletgo() {
+    long keep = 0;
+    for (long i = 0; i < ptrsize; i++)
+        keep += ptrtable[i].key != 0 && keptslot(&ptrtable[i]);
+    if (keep == ptrcount)
+        return;
+    long n = slotsfor(keep);
+    PTRSLOT *t = (PTRSLOT *)calloc((size_t)n, sizeof(PTRSLOT));
+    if (t == nullptr)
+        return;
+    for (long i = 0; i < ptrsize; i++)
+        if (ptrtable[i].key != 0 && keptslot(&ptrtable[i]))
+            *ptrslot(t, n, ptrtable[i].key) = ptrtable[i];
+    free(ptrtable);
+    ptrtable = t;
+    ptrsize = n;
+    ptrcount = keep;
+}
+
+static HELD *survivors;   // what the sweep keeps, while the table is rebuilt
+static long survivormax;
+
+// Lets go of the held records the sweep does not keep; the others go back into a
+// table sized for as many entries as the next sweep will find.
+static void heldletgo() {
+    if (heldcount > survivormax) {
+        long m = heldcount > 2 * survivormax ? heldcount : 2 * survivormax;
+        HELD *p = (HELD *)realloc(survivors, sizeof(HELD) * (size_t)m);
+        if (p == nullptr) {
+            pace();   // nothing let go this time
+            return;
         }
-        free(old);
+        survivors = p;
+        survivormax = m;
+    }
+    long n = 0;
+    for (long i = 0; i < heldsize; i++) {
+        HELD *h = &heldtable[i];
+        if (h->key == 0)
+            continue;
+        if (kept(h))
+            survivors[n++] = *h;
+        else
+            heldrelease(h->key);
+    }
+    heldcount = n;
+    pace();
+    long size = slotsfor(sweepat);
+    HELD *t = size != heldsize ? (HELD *)calloc((size_t)size, sizeof(HELD)) : nullptr;
+    if (t != nullptr) {
+        free(heldtable);
+        heldtable = t;
+        heldsize = size;
+    } else if (heldsize > 0) {
+        memset(heldtable, 0, sizeof(HELD) * (size_t)heldsize);   // large enough: it held them
+    }
+    for (long i = 0; i < n; i++)
+        *heldslot(heldtable, heldsize, survivors[i].key) = survivors[i];
+}
+
+static void sweep() {
+    walked = 0;
+    markfailed = !findtargets();
+    if (!markfailed)
+        walkallvalues(markvisit, nullptr);
+    if (!markfailed && reached.count == targets.count) {
+        ptrletgo();
+        heldletgo();
+    } else {
+        pace();
     }
     keyfree(&heldmarks);
     keyfree(&ptrmarks);
-    long n = held.count + ptrcount;
-    sweepat = 2 * n > 1024 ? 2 * n : 1024;
+    keyfree(&targets);
+    keyfree(&reached);
 }
 
-// Only between the statements' own opcodes at the top level can every value be
-// walked: deeper, C code may hold values the walk cannot see.
 static void maybesweep() {
-    if (held.count + ptrcount >= sweepat && execdepth == 1 && curfuncname[0] == '*' &&
-        curfuncname[1] == '\0')
+    if (heldcount + ptrcount >= sweepat)
         sweep();
 }
 
 void ptrhold(void *rec, int16_t type) {
     uintptr_t key = heldkey(rec, type);
-    if (keyfind(&held, key) >= 0) {
+    if (heldfind(key) != nullptr) {
         heldrelease(key);   // already held once; the stack's reference goes
         return;
     }
     maybesweep();
-    if (keyadd(&held, key) < 0)
+    if (heldcount + 1 > heldsize / 2 && !heldresize(heldsize ? 2 * heldsize : 64))
         math_error("No memory for pointers");
+    *heldslot(heldtable, heldsize, key) = HELD{key, ptrgen++};
+    heldcount++;
 }
 
 // ---- PTR and DEREF
@@ -324,7 +469,7 @@ void o_ptr(FUNCDEF *) {
 
 // A held record with another holder, with one more reference; else null.
 static void heldvalue(VALUE *e, void *rec, int16_t type) {
-    bool live = keyfind(&held, heldkey(rec, type)) >= 0 &&
+    bool live = heldfind(heldkey(rec, type)) != nullptr &&
                 (type == V_STRING ? ((STRING *)rec)->links : ((NUMBER *)rec)->links) > 1;
     e->subtype = 0;
     if (!live) {

@@ -1,7 +1,8 @@
 // Shared by the opcode files of variables, addressing, control, printing and show
-// only (engine/op*.cpp other than the value operators'): the trails that keep
-// addresses and pointers honest, the pointer registries, and small helpers for
-// stack entries. Other files include engine/engine.h.
+// (engine/op*.cpp other than the value operators'), the interpreter loop's RETURN
+// and the call protocol: the trails that keep addresses and pointers honest, the
+// pointer registries, and small helpers for stack entries. Other files include
+// engine/engine.h.
 #pragma once
 
 #include "engine/engine.h"
@@ -113,9 +114,9 @@ inline void releasing(int16_t type) {
 }
 
 // Walks every value the library holds and calls visit on each: variables, oldvalue,
-// locals, every entry of the value stack, saved values of functions and the custom
-// registers, with the elements (and association index values) inside them. A
-// visit returning true ends the walk, which then returns true.
+// locals, every entry of the value stack, saved values of functions (running ones
+// included) and the custom registers, with the elements (and association index
+// values) inside them. A visit returning true ends the walk, which then returns true.
 typedef bool WALKVISIT(VALUE *v, void *arg);
 bool walkallvalues(WALKVISIT *visit, void *arg);
 
@@ -130,6 +131,7 @@ bool ptroctetsin(const void *lo, const void *hi, long budget);
 // they are never recycled under a pointer; a record held by nothing else reads null.
 void ptrhold(void *rec, int16_t type);           // takes over one reference
 bool ptrheld(void *rec);
+long ptrheldcount(void);                         // records held
 
 // ---- helpers for stack entries
 // liveaddress and liveoctet with their common case inline: an entry without a

@@ -214,7 +214,8 @@ static int compilerun(int nested, FUNCDEF **compiled) {
     *compiled = fp;
     if (errors != 0)
         return 0;
-    execfunc(fp, 0);
+    // Neither the reader nor eval holds values a walk of the live ones would miss.
+    execnested(fp, 0, false);
     return 1;
 }
 

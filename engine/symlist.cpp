@@ -150,6 +150,7 @@ int saveglobals(const char *name) {
         return 1;
     FILE *oldout = outfile;
     math_setoutfile(fp);
+    math_hold();
     int oldmode = math_setmode(MODE_HEX);
     eachglobal([&](GLOBALSYM *sp) {
         int16_t t = sp->value.type;
@@ -163,6 +164,7 @@ int saveglobals(const char *name) {
         math_str(";\n");
     });
     math_setmode(oldmode);
+    math_unhold();
     math_setoutfile(oldout);
     bool failed = ferror(fp) != 0;
     return fclose(fp) != 0 || failed ? 1 : 0;

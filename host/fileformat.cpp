@@ -2,8 +2,10 @@
 // choose an output mode, digits, a width and, for blocks and octets, text or
 // character output.
 #include "host/files.h"
+#include "engine/engine.h"
 #include "rational/qmath.h"
 #include "values/block.h"
+#include "values/str.h"
 #include "values/value.h"
 
 #include <climits>
@@ -113,6 +115,7 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
         count--;
         int oldmode = curconf()->mode;
         long olddigits = curconf()->display;
+        math_hold();
         if (precision >= 0)
             math_setdigits(precision);
         if (mode)
@@ -131,9 +134,34 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
         }
         math_setmode(oldmode);
         math_setdigits(olddigits);
+        math_unhold();
     }
     restorechannel(saved);
     return 0;
+}
+
+static OCTET fixedoctets[STACKSIZE];   // the octet arguments' own copies, by entry
+
+int idfprintfv(long id, VALUE *fmt, int count, VALUE **vals) {
+    VALUE *f = pushentry();   // first: it starts the stack when nothing has yet
+    VALUE *base = f - 1;
+    copyvalue(fmt, f);
+    for (int i = 0; i < count; i++) {
+        VALUE *c = pushentry();
+        if (vals[i]->type == V_OCTET) {   // a handle: the octet itself is what stays
+            OCTET *o = &fixedoctets[c - valuestack];
+            *o = *vals[i]->v_octet;
+            *c = *vals[i];
+            c->v_octet = o;
+        } else {
+            copyvalue(vals[i], c);
+        }
+        vals[i] = c;
+    }
+    int r = idfprintf(id, f->v_str->text, count, vals);
+    while (stackptr > base)
+        freevalue(stackptr--);
+    return r;
 }
 
 } // namespace velk

@@ -95,6 +95,12 @@ int printfileid(long id, int flags);
 // writing; 3 the switch to writing failed. Widths and precisions saturate at
 // INT32_MAX.
 int idfprintf(long id, const char *fmt, int count, VALUE **vals);
+// idfprintf with the format a string value, as the printf builtins call it. A
+// conversion may run script code (print routines and hooks) that releases what the
+// format or a later argument lies in: the format and the arguments are formatted
+// from copies on the value stack, which the reset after a fatal error releases;
+// vals[i] is pointed at the copy of argument i.
+int idfprintfv(long id, VALUE *fmt, int count, VALUE **vals);
 
 // ---- scanning (host/filescan.cpp). The values are addresses (V_ADDRESS) of the
 // variables that receive the fields; the results count the assignments made.

@@ -556,54 +556,57 @@ static bool startsword(const char *p, const char *w) {
     return strncmp(p, w, n) == 0 && (p[n] == '\0' || blank(p[n]));
 }
 
-static void bindkey(KEYMAP *map, int key, EDITFUNC func, KEYMAP *next) {
+// False when the pool is used up and the key has no entry of its own.
+static bool bindkey(KEYMAP *map, int key, EDITFUNC func, KEYMAP *next) {
     KEYBIND *&kb = keyowned[map == &base_map ? 0 : 1][key];
     if (kb == nullptr) {
         if (keypoolused >= MAXKEYBINDS)
-            return;
+            return false;
         kb = &keypool[keypoolused++];
     }
     kb->func = func;
     kb->next = next;
     map->map[key] = kb;
+    return true;
 }
 
 // One line of the binding file; *selected is the map its key lines change, null
-// after a map line that named no map.
-static void bindline(char *line, KEYMAP **selected) {
+// after a map line that named no map. True when the line bound a key or set a
+// map's default.
+static bool bindline(char *line, KEYMAP **selected) {
     char *p = line;
     while (blank(*p))
         p++;
     if (*p == '\0' || *p == '#')
-        return;
+        return false;
     if (startsword(p, "map")) {
         char *rest = p + 3;
         const char *name = nextword(&rest);
         *selected = name ? findmap(name) : nullptr;
-        return;
+        return false;
     }
     KEYMAP *sel = *selected;
     if (sel == nullptr)
-        return;
+        return false;
     if (startsword(p, "default")) {
         char *rest = p + 7;
         const char *fname = nextword(&rest);
         EDITFUNC func = lookup_edit_func(fname);
         if (func == nullptr)
-            return;
+            return false;
         const char *mname = nextword(&rest);
         KEYMAP *next = mname ? findmap(mname) : sel;
         if (next == nullptr)
-            return;
+            return false;
         sel->defaultfunc = func;
         sel->defaultmap = next;
-        return;
+        return true;
     }
 
     int key;
     if (*p == '\\' || *p == '^') {
         if (p[1] == '\0')
-            return;
+            return false;
         int c = octet(p[1]);
         key = *p == '\\' ? c : c == '?' ? 127 : c & 0x1f;
         p += 2;
@@ -613,18 +616,18 @@ static void bindline(char *line, KEYMAP **selected) {
     const char *fname = nextword(&p);
     if (fname == nullptr) {
         sel->map[key] = nullptr;
-        return;
+        return false;
     }
     EDITFUNC func = lookup_edit_func(fname);
     if (func == nullptr) {
         fprintf(stderr, "Unknown function \"%s\"\n", fname);
-        return;
+        return false;
     }
     const char *mname = nextword(&p);
     KEYMAP *next = sel->defaultmap ? sel->defaultmap : fallbackmap;
     if (mname != nullptr && (next = findmap(mname)) == nullptr)
-        return;
-    bindkey(sel, key, func, next);
+        return false;
+    return bindkey(sel, key, func, next);
 }
 
 // One line of at most size - 1 octets without its newline; the rest of a longer
@@ -661,9 +664,15 @@ int hist_init(const char *filename) {
     }
     char line[1024];
     KEYMAP *selected = &base_map;
+    int bound = 0;
     while (readbindline(fp, line, sizeof(line)))
-        bindline(line, &selected);
+        bound += bindline(line, &selected);
+    bool unreadable = ferror(fp) != 0;
     closeinput();
+    // A directory, an empty file, or one that binds nothing would put the terminal
+    // in character mode where no key ends a line: it counts as no binding file.
+    if (unreadable || bound == 0)
+        return 2;
     if (!velk_tty(0))
         return 3;
     canedit = 1;

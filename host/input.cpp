@@ -239,8 +239,9 @@ void unreadinputchar(void) {
 }
 
 // The next line of the top level without its newline and with NULs dropped, in
-// a buffer the next call reuses; null at the end of input. Terminal lines are
-// read without the prompt.
+// a buffer the next call reuses. The end of input ends a line as a newline does,
+// so a last line without one is not lost; null only when the end comes before any
+// character was kept. Terminal lines are read without the prompt.
 char *nextinputline(void) {
     if (linebuf == nullptr) {
         linebuf = static_cast<char *>(malloc(8192));
@@ -253,6 +254,8 @@ char *nextinputline(void) {
     for (;;) {
         int c = nextinputchar();
         if (c == -1) {
+            if (len > 0)
+                break;
             noprompt = 0;
             return nullptr;
         }

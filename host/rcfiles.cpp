@@ -1,4 +1,5 @@
 // Start-up scripts: each element of velkrc run through the command reader.
+#include "engine/engine.h"
 #include "host/host.h"
 #include "integer/zmath.h"
 
@@ -7,7 +8,7 @@
 
 namespace velk {
 
-void (*readcommands_hook)(int toplevel) = nullptr;
+void (*readcommands_hook)(int toplevel) = readcommands;
 
 // Called by a host, never by the library. Empty elements are skipped; an element
 // is opened as given (a leading "~" expanded), without path search or extension.
@@ -28,6 +29,7 @@ void runstartupfiles(void) {
         memcpy(elem, p, len);
         elem[len] = '\0';
         p = next;
+        const int depth = inputdepth();
         if (openinputfile(elem) != 0) {
             if (keepgoing_flag && !quiet_flag)
                 fprintf(stderr, "Unable to open rcfile \"%s\"\n", elem);
@@ -40,7 +42,10 @@ void runstartupfiles(void) {
             math_error("runstartupfiles: no command reader (readcommands) to run the start-up scripts");
         }
         readcommands_hook(0);
-        closeinput();
+        // A quit in the script has closed its level already: the level below is
+        // the host's.
+        if (inputdepth() > depth)
+            closeinput();
     }
 }
 

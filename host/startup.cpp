@@ -157,9 +157,9 @@ void reinit_library(void) {
         evalnest = 0;
     }
     evalreset_hook();
-    // Walks over values that the jump cut short, and what they kept or held; the
-    // output mode that printing an association's indices had switched. Innermost
-    // first: dropping a diversion puts back the modes of its own start.
+    // Walks over values that the jump cut short, and what they kept or held; then
+    // the output channel: dropping the diversions and holds puts back the modes
+    // and digits from before the outermost of them.
     nest_reset();
     assoc_reset();
     math_dropdiverts();

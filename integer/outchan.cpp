@@ -1,6 +1,7 @@
 // The output channel: characters, text and formatted text go to outfile or, while
 // diverted, into a growing buffer; each diversion saves and restores the output
-// mode, secondary mode and digit count of the configuration.
+// mode, secondary mode and digit count of the configuration, and so, after a fatal
+// error, does each pending hold.
 #include "integer/zmath.h"
 #include "values/config.h"
 
@@ -162,12 +163,42 @@ char *math_undivert(void) {
     return text;
 }
 
+// Pending holds, and the modes and digits from before the outermost of them when
+// no diversion was pending as it began (a diversion keeps its own start).
+static long outholds = 0;
+static bool outbaseheld = false;
+static int outbasemodes[2];
+static long outbasedigits;
+
+void math_hold(void) {
+    if (outholds++ == 0 && outdiverts == nullptr && conf != nullptr) {
+        outbasemodes[0] = conf->mode;
+        outbasemodes[1] = conf->mode2;
+        outbasedigits = conf->display;
+        outbaseheld = true;
+    }
+}
+
+void math_unhold(void) {
+    if (outholds > 0 && --outholds == 0)
+        outbaseheld = false;
+}
+
+// Diversions first, innermost first, then the holds: a hold that began outside
+// every diversion began before all of them.
 void math_dropdiverts(void) {
     while (outdiverts != nullptr) {
         char *text = outstrbuf;
         restorestate(outdiverts);
         free(text);
     }
+    if (outbaseheld && conf != nullptr) {
+        conf->mode = outbasemodes[0];
+        conf->mode2 = outbasemodes[1];
+        conf->display = (int)outbasedigits;
+    }
+    outholds = 0;
+    outbaseheld = false;
 }
 
 void math_setoutfile(FILE *f) {

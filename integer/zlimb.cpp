@@ -216,17 +216,41 @@ LIMB zl_rshift(LIMB *r, const LIMB *a, long n, int cnt) {
     return out;
 }
 
+// For d dividing 2^64 - 1, with m = (2^64 - 1) / d: q = a / d comes limb by limb as
+// h - lo(a_i m), the running h then less hi(a_i m) and the borrow. The products are
+// independent of each other; only a subtraction passes from limb to limb.
+static void divexact_dbm1(LIMB *r, const LIMB *a, long n, LIMB m) {
+    LIMB h = 0;
+    for (long i = 0; i < n; i++) {
+        DLIMB p = (DLIMB)a[i] * m;
+        LIMB p0 = (LIMB)p, p1 = (LIMB)(p >> 64);
+        LIMB cy = h < p0;
+        h -= p0;
+        r[i] = h;
+        h = h - p1 - cy;
+    }
+}
+
 void zl_divexact_by3(LIMB *r, const LIMB *a, long n) {
-    const LIMB inv3 = 0xaaaaaaaaaaaaaaabULL;  // 3 * inv3 = 1 modulo 2^64
+    divexact_dbm1(r, a, n, ~(LIMB)0 / 3);
+}
+
+void zl_divexact_odd(LIMB *r, const LIMB *a, long n, LIMB d) {
+    if (~(LIMB)0 % d == 0) {
+        divexact_dbm1(r, a, n, ~(LIMB)0 / d);
+        return;
+    }
+    LIMB inv = d;  // right to 3 bits for odd d; each Newton step doubles that
+    for (int i = 0; i < 5; i++)
+        inv *= 2 - d * inv;
     LIMB borrow = 0;
     for (long i = 0; i < n; i++) {
         LIMB x = a[i];
         LIMB s = x - borrow;
-        LIMB b1 = x < borrow;
-        LIMB q = s * inv3;
+        LIMB q = s * inv;
         r[i] = q;
-        // q*3 = s + (borrow into the next limb) * 2^64
-        borrow = b1 + (q > 0x5555555555555555ULL) + (q > 0xaaaaaaaaaaaaaaaaULL);
+        // q*d = s + (what the next limb owes) * 2^64
+        borrow = (LIMB)(((DLIMB)q * d) >> 64) + (x < borrow);
     }
 }
 

@@ -188,6 +188,12 @@ LIMB zl_lshift(LIMB *r, const LIMB *a, long n, int cnt);
 LIMB zl_rshift(LIMB *r, const LIMB *a, long n, int cnt);
 // r = a / 3 over n limbs when 3 divides a exactly (r may alias a).
 void zl_divexact_by3(LIMB *r, const LIMB *a, long n);
+// r = a / d over n limbs for an odd d that divides a exactly (r may alias a). Both
+// work modulo B^n (B = 2^64), so a negative multiple in two's complement gives its
+// quotient in two's complement. Divisors of 2^64 - 1 (3, 5, 15, 17, 255 ...) take a
+// path whose limbs depend on each other only through a subtraction, several times
+// faster than the others.
+void zl_divexact_odd(LIMB *r, const LIMB *a, long n, LIMB d);
 
 // (n + 1)/2 limbs from n digits, the top one padded with zero; and back, n digits.
 void zl_from_digits(LIMB *r, const HALF *d, long n);
@@ -205,5 +211,8 @@ void zl_sqr_basecase(LIMB *r, const LIMB *a, long n);
 void zl_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *wend);
 // Scratch limbs that zl_mul uses at most for these lengths.
 size_t zl_mul_need(long an, long bn);
+// r[0 .. 2n) = a^2 the same way, and the scratch it needs.
+void zl_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *wend);
+size_t zl_sqr_need(long n);
 
 } // namespace velk

@@ -30,6 +30,9 @@ constexpr int TRUE = 1;
 constexpr int FALSE = 0;
 constexpr int MAXERROR = 512;
 
+// Passed by value and borrowed. Operations return their integer results through
+// a res the caller supplies: fresh digits, or a shared constant, which the caller
+// releases with zrelease (which skips the shared ones).
 struct ZVALUE {
     HALF *digits;   // least significant first; may be _zeroval_ or _oneval_ (shared)
     LEN len;        // at least 1; top digit nonzero unless len == 1
@@ -48,6 +51,9 @@ extern const std::array<HALF, 33> lowhalf;           // 2^i - 1
 extern const std::array<HALF, 33> topbitsmask;       // top i bits set
 extern const std::array<unsigned char, 256> popcnt_table;
 
+// Raised by a host (from a signal handler, say) to stop a computation inside its
+// arithmetic: the next digit allocation is the fatal error "Calculation aborted".
+// reinit_library clears it.
 extern volatile int math_abort_request;
 
 // ---- inline predicates on a ZVALUE
@@ -110,10 +116,34 @@ int zisallbits(ZVALUE z);
 long zpopcnt(ZVALUE z, int bitval);
 
 // ---- caller conversions and the fatal error routine
+// The conversions work before start-up and never refuse their text; the caller
+// releases a ZVALUE result with zrelease. An allocation failure is a fatal error.
+// convstr2z packs the octets of s, the first least significant ("AB" is 65 +
+// 66*256); it does not parse numerals, atoz does. Null or "" gives 0.
 ZVALUE convstr2z(const char *s);
+// Hexadecimal digits, an optional leading "0x" or "0X", no sign; other characters
+// count their low four bits. Null, "" and "0x" give 0.
 ZVALUE convhex2z(const char *s);
-char *convz2hex(ZVALUE z);        // caller frees with free()
+// Lower-case hexadecimal of |z|: no sign, no prefix, no leading zeros ("0" for 0).
+// The caller frees the text with free().
+char *convz2hex(ZVALUE z);
 
+// The fatal error routine. math_error formats its message into velk_err_msg (at
+// most 511 characters), then, in this order:
+// - velk_use_matherr_jmpbuf nonzero: longjmp(velk_matherr_jmpbuf, that value),
+//   printing nothing: the host prints velk_err_msg itself;
+// - else it writes the message and an empty line to standard error, and with
+//   velk_use_scanerr_jmpbuf nonzero: longjmp(velk_scanerr_jmpbuf, that value);
+// - else it shuts the library down and exits with status 40.
+// The library jumps through velk_scanerr_jmpbuf also with values of its own, each
+// after printing what it has to say: 30 an abort, 50 a quit at the terminal, 60
+// an abandoned compilation, 61 too many compile errors (engine/engine.h,
+// readcommands). Nothing in the library arms a buffer. A host arms one by setting
+// its use flag to a nonzero value, which its setjmp then returns after a jump,
+// and calling setjmp in the frame that calls the library; it sets the flag back
+// to 0 before that frame returns, since a jump into a frame that has returned
+// never comes back. The jump skips every frame in between, destructors and all.
+// After each jump the host calls reinit_library (host/host.h).
 extern char velk_err_msg[MAXERROR + 1];
 extern jmp_buf velk_scanerr_jmpbuf;
 extern jmp_buf velk_matherr_jmpbuf;
@@ -206,25 +236,47 @@ extern size_t outstrsize;
 extern size_t outstrused;
 extern OUTSTATE *outdiverts;
 
+// The output channel: numbers and values are printed through these, to outfile
+// (standard output) or, while output is diverted, into a text in memory.
 void math_outinit(void);
 void math_chr(int c);
 void math_str(const char *s);
 void math_pad(const char *s, long width);
 void math_fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-void math_flush(void);
+void math_flush(void);            // fflush(outfile) unless diverted
+// Diversions nest. math_divert starts one and saves the configuration's mode,
+// mode2 and display; math_undivert ends the innermost, puts those back and hands
+// over its text, which the caller frees with free() ("No diverted state to
+// restore" is a fatal error when none is pending). So printing into a string is
+// math_divert, the printing, math_undivert. reinit_library drops them all.
 void math_divert(void);
-char *math_undivert(void);        // caller frees with free()
+char *math_undivert(void);
 void math_dropdiverts(void);
+// A change of the mode, secondary mode or digits that its maker puts back itself
+// (a conversion of formatted output, a printed index), made without a diversion,
+// is bracketed by math_hold and math_unhold. A fatal error can cut it short; then
+// math_dropdiverts, which the restart calls, puts back the modes and digits that
+// were in force before the outermost pending hold or diversion began.
+void math_hold(void);
+void math_unhold(void);
 void math_setoutfile(FILE *f);
 int math_setmode(int mode);
 int math_setmode2(int mode);
 long math_setdigits(long digits);
 
+// Printers through the output channel. zprintval prints z / 10^decimals in
+// decimal with decimals digits after the point, right-aligned in width columns
+// (0 for none); the radix printers print "0x", "0" or "0b" forms and justify to
+// the left for a negative width.
 void zprintval(ZVALUE z, long decimals, long width);
 void zprintx(ZVALUE z, long width);
 void zprinto(ZVALUE z, long width);
 void zprintb(ZVALUE z, long width);
 void zprintlimit(ZVALUE z, long digits, long limit);
+// Parses an integer numeral into *res (fresh; the caller releases it): an optional
+// sign, then "0x" hexadecimal, "0b" binary, "0" and a digit octal, else decimal.
+// It stops at the first character that is not a digit and skips "."; it never
+// refuses text ("12ab" is 12, "" is 0).
 void atoz(const char *s, ZVALUE *res);
 
 

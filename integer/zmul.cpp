@@ -1,11 +1,13 @@
 // Multiplication and squaring of integers: schoolbook loops for short operands, the
-// three-product half split from the configured lengths on, a five-product third split
-// for long ones, and the shared scratch buffer all of them draw from.
+// three-product half split from the configured lengths on, the choice among it, the
+// Toom-Cook splits (ztoom.cpp) and the transforms (zntt.cpp) for longer ones, and the
+// shared scratch buffer all of them draw from.
 #include "integer/zmath.h"
 #include "integer/zkernel.h"
-#include "integer/zlimb.h"
+#include "integer/zmulsplit.h"
 #include "values/config.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,64 +80,41 @@ static void sqrschool(const HALF *a, LEN n, HALF *out) {
 
 // ---- limb products
 
-namespace {
+// Where each split starts to beat the one before, in limbs, as measured here; the
+// configured half-split lengths raise them when they are larger.
+constexpr long TOOM3_LIMBS = 150;
+constexpr long TOOM3_SQR_LIMBS = 120;
+constexpr long TOOM4_LIMBS = 250;
+constexpr long TOOM4_SQR_LIMBS = 250;
+constexpr long TOOM6_LIMBS = 450;
+constexpr long TOOM6_SQR_LIMBS = 450;
+constexpr long NTT_LIMBS = 3500;
+constexpr long NTT_SQR_LIMBS = 3500;
 
-// Lengths in limbs: the shorter operand from which products split in two, and the
-// length from which they split in three; the same for squares.
-struct Cuts {
-    long kara, toom, sqkara, sqtoom;
-};
-
-} // namespace
-
-// Where the five-product split starts to beat the three-product one.
-constexpr long TOOM3_LIMBS = 400;
-constexpr long TOOM3_SQR_LIMBS = 400;
-
-static Cuts getcuts() {
-    Cuts c;
+MulCuts zl_mulcuts() {
+    MulCuts c;
     c.kara = mulcut();
-    c.toom = std::max(TOOM3_LIMBS, 3 * c.kara);
+    c.toom3 = std::max(TOOM3_LIMBS, 3 * c.kara);
+    c.toom4 = std::max(TOOM4_LIMBS, c.toom3);
+    c.toom6 = std::max(TOOM6_LIMBS, c.toom4);
+    c.ntt = std::max(NTT_LIMBS, c.toom6);
     c.sqkara = sqcut();
-    c.sqtoom = std::max(TOOM3_SQR_LIMBS, 3 * c.sqkara);
+    c.sqtoom3 = std::max(TOOM3_SQR_LIMBS, 3 * c.sqkara);
+    c.sqtoom4 = std::max(TOOM4_SQR_LIMBS, c.sqtoom3);
+    c.sqtoom6 = std::max(TOOM6_SQR_LIMBS, c.sqtoom4);
+    c.sqntt = std::max(NTT_SQR_LIMBS, c.sqtoom6);
     return c;
 }
-
-// d[0 .. xn) = |x - y| for xn >= yn (y taken as zero above yn); TRUE when y > x.
-static bool absdiff(LIMB *d, const LIMB *x, long xn, const LIMB *y, long yn) {
-    bool neg = false;
-    if (zl_normlen(x + yn - 1, xn - yn + 1) == 1)  // nothing of x above yn
-        neg = zl_cmp(x, y, yn) < 0;
-    if (neg) {
-        zl_sub_n(d, y, x, yn);
-        memset(d + yn, 0, (size_t)(xn - yn) * sizeof(LIMB));
-    } else {
-        zl_sub(d, x, xn, y, yn);
-    }
-    return neg;
-}
-
-// r[pos .. total) += x[0 .. xn); limbs of x that would land past total are zero.
-static void addin(LIMB *r, long total, long pos, const LIMB *x, long xn) {
-    xn = zl_normlen(x, xn);
-    if (xn > total - pos)
-        xn = total - pos;
-    zl_add(r + pos, r + pos, total - pos, x, xn);
-}
-
-static void mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
-                const Cuts &c);
-static void sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const Cuts &c);
 
 // The shorter operand has nothing above the longer one's half: multiply it by slices
 // of the longer one as long as itself, adding each product in.
 static void mulchunks(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
-                      const Cuts &c) {
+                      const MulCuts &c) {
     LIMB *tmp = ws, *next = ws + 2 * bn;
-    mul(r, a, bn, b, bn, next, we, c);
+    zl_mulrec(r, a, bn, b, bn, next, we, c);
     for (long done = bn; done < an;) {
         long len = std::min(bn, an - done);
-        mul(tmp, a + done, len, b, bn, next, we, c);
+        zl_mulrec(tmp, a + done, len, b, bn, next, we, c);
         LIMB cy = zl_add_n(r + done, r + done, tmp, bn);
         zl_add_1(r + done + bn, tmp + bn, len, cy);
         done += len;
@@ -167,147 +146,104 @@ static void karamid(LIMB *r, long n, long total, const LIMB *vm1, bool subtract)
 // a*b = P2*B^2n + (P0 + P2 - (A0-A1)(B0-B1))*B^n + P0 with n = ceil(an/2), for
 // bn > n.
 static void kara(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
-                 const Cuts &c) {
+                 const MulCuts &c) {
     const long n = an - an / 2, s = an - n, t = bn - n;
     LIMB *da = ws, *db = ws + n, *vm1 = ws + 2 * n, *next = vm1 + 2 * n;
-    bool na = absdiff(da, a, n, a + n, s);
-    bool nb = absdiff(db, b, n, b + n, t);
-    mul(vm1, da, n, db, n, next, we, c);
-    mul(r, a, n, b, n, next, we, c);
-    mul(r + 2 * n, a + n, s, b + n, t, next, we, c);
+    bool na = zl_absdiff(da, a, n, a + n, s);
+    bool nb = zl_absdiff(db, b, n, b + n, t);
+    zl_mulrec(vm1, da, n, db, n, next, we, c);
+    zl_mulrec(r, a, n, b, n, next, we, c);
+    zl_mulrec(r + 2 * n, a + n, s, b + n, t, next, we, c);
     karamid(r, n, an + bn, vm1, na == nb);
 }
 
-static void karasqr(LIMB *r, const LIMB *a, long len, LIMB *ws, LIMB *we, const Cuts &c) {
+static void karasqr(LIMB *r, const LIMB *a, long len, LIMB *ws, LIMB *we, const MulCuts &c) {
     const long n = len - len / 2, s = len - n;
     LIMB *da = ws, *vm1 = ws + n, *next = vm1 + 2 * n;
-    absdiff(da, a, n, a + n, s);
-    sqr(vm1, da, n, next, we, c);
-    sqr(r, a, n, next, we, c);
-    sqr(r + 2 * n, a + n, s, next, we, c);
+    zl_absdiff(da, a, n, a + n, s);
+    zl_sqrrec(vm1, da, n, next, we, c);
+    zl_sqrrec(r, a, n, next, we, c);
+    zl_sqrrec(r + 2 * n, a + n, s, next, we, c);
     karamid(r, n, 2 * len, vm1, true);
 }
 
-// Values of A0 + A1 x + A2 x^2 (parts of k, k and s limbs) at 1, -1 and 2, each in
-// k + 1 limbs; the one at -1 as a magnitude, with TRUE returned when it is negative.
-static bool eval3(const LIMB *a, long k, long s, LIMB *e1, LIMB *em1, LIMB *e2) {
-    e1[k] = zl_add(e1, a, k, a + 2 * k, s);
-    bool neg = e1[k] == 0 && zl_cmp(e1, a + k, k) < 0;
-    if (neg) {
-        zl_sub_n(em1, a + k, e1, k);
-        em1[k] = 0;
-    } else {
-        em1[k] = e1[k] - zl_sub_n(em1, e1, a + k, k);
-    }
-    e1[k] += zl_add_n(e1, e1, a + k, k);
-    // 2*(A0 + A1 + 2*A2) - A0
-    e2[k] = e1[k] + zl_add(e2, e1, k, a + 2 * k, s);
-    zl_lshift(e2, e2, k + 1, 1);
-    zl_sub(e2, e2, k + 1, a, k);
-    return neg;
-}
-
-// Coefficients c1, c2, c3 of the product polynomial from its values v1, v(-1), v2 (w
-// limbs each, v(-1) a magnitude with sign vm1neg) and c0 = r[0 .. 2k), c4 = r[4k ..
-// 4k+st), then r += c1*B^k + c2*B^2k + c3*B^3k; r[2k .. 4k) must be zero on entry.
-// Every intermediate is non-negative, since all coefficients are.
-static void interp3(LIMB *r, long total, long k, LIMB *v1, LIMB *vm1, LIMB *v2, bool vm1neg,
-                    long w, long st) {
-    const LIMB *v0 = r, *vinf = r + 4 * k;
-    if (vm1neg)  // v2 - v(-1) = 3(c1 + c2 + 3c3 + 5c4)
-        zl_add_n(v2, v2, vm1, w);
-    else
-        zl_sub_n(v2, v2, vm1, w);
-    zl_divexact_by3(v2, v2, w);
-    if (vm1neg)  // (v1 - v(-1))/2 = c1 + c3
-        zl_add_n(vm1, v1, vm1, w);
-    else
-        zl_sub_n(vm1, v1, vm1, w);
-    zl_rshift(vm1, vm1, w, 1);
-    zl_sub(v1, v1, w, v0, 2 * k);  // c1 + c2 + c3 + c4
-    zl_sub_n(v2, v2, v1, w);       // 2c3 + 4c4
-    zl_rshift(v2, v2, w, 1);
-    zl_sub(v2, v2, w, vinf, st);
-    zl_sub(v2, v2, w, vinf, st);   // c3
-    zl_sub_n(v1, v1, vm1, w);
-    zl_sub(v1, v1, w, vinf, st);   // c2
-    zl_sub_n(vm1, vm1, v2, w);     // c1
-    addin(r, total, k, vm1, w);
-    addin(r, total, 2 * k, v1, w);
-    addin(r, total, 3 * k, v2, w);
-}
-
-// Five products of third-size parts at the points 0, 1, -1, 2 and infinity.
-static void toom3(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
-                  const Cuts &c) {
-    const long k = (an + 2) / 3, s = an - 2 * k, t = bn - 2 * k, k1 = k + 1, w = 2 * k + 2;
-    LIMB *ea1 = ws, *eam1 = ea1 + k1, *ea2 = eam1 + k1;
-    LIMB *eb1 = ea2 + k1, *ebm1 = eb1 + k1, *eb2 = ebm1 + k1;
-    LIMB *v1 = eb2 + k1, *vm1 = v1 + w, *v2 = vm1 + w, *next = v2 + w;
-    bool sa = eval3(a, k, s, ea1, eam1, ea2);
-    bool sb = eval3(b, k, t, eb1, ebm1, eb2);
-    mul(v1, ea1, k1, eb1, k1, next, we, c);
-    mul(vm1, eam1, k1, ebm1, k1, next, we, c);
-    mul(v2, ea2, k1, eb2, k1, next, we, c);
-    mul(r, a, k, b, k, next, we, c);
-    mul(r + 4 * k, a + 2 * k, s, b + 2 * k, t, next, we, c);
-    memset(r + 2 * k, 0, (size_t)2 * k * sizeof(LIMB));
-    interp3(r, an + bn, k, v1, vm1, v2, sa != sb, w, s + t);
-}
-
-static void toom3sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const Cuts &c) {
-    const long k = (n + 2) / 3, s = n - 2 * k, k1 = k + 1, w = 2 * k + 2;
-    LIMB *e1 = ws, *em1 = e1 + k1, *e2 = em1 + k1;
-    LIMB *v1 = e2 + k1, *vm1 = v1 + w, *v2 = vm1 + w, *next = v2 + w;
-    eval3(a, k, s, e1, em1, e2);
-    sqr(v1, e1, k1, next, we, c);
-    sqr(vm1, em1, k1, next, we, c);
-    sqr(v2, e2, k1, next, we, c);
-    sqr(r, a, k, next, we, c);
-    sqr(r + 4 * k, a + 2 * k, s, next, we, c);
-    memset(r + 2 * k, 0, (size_t)2 * k * sizeof(LIMB));
-    interp3(r, 2 * n, k, v1, vm1, v2, false, w, 2 * s);
-}
-
 namespace {
-enum class Alg { base, chunks, kara, toom3 };
+enum class Alg { base, chunks, kara, toom3, toom4, toom6, ntt };
 }
 
 // The algorithm for an an-by-bn product (an >= bn) and the scratch its level takes.
-static Alg mulalg(long an, long bn, const Cuts &c, size_t *reserve) {
+static Alg mulalg(long an, long bn, const MulCuts &c, size_t *reserve) {
     if (bn < c.kara) {
         *reserve = 0;
         return Alg::base;
     }
-    if (bn <= an - an / 2) {  // the split below needs part of b above the half
+    // a transform takes the whole product unless b is far shorter, when products of
+    // b by slices of a keep the scratch in proportion to b
+    if (bn >= c.ntt && an <= 8 * bn && (*reserve = zl_ntt_need(an, bn, false)) != 0)
+        return Alg::ntt;
+    if (bn <= an - an / 2) {  // the splits below need part of b above the half
         *reserve = (size_t)2 * bn;
         return Alg::chunks;
     }
-    long k = (an + 2) / 3;
-    if (bn >= c.toom && bn > 2 * k) {
-        *reserve = (size_t)12 * k + 12;
+    long k = zl_toom6_part(an);
+    if (bn >= c.toom6 && bn > 5 * k) {
+        *reserve = zl_toom6_mul_reserve(k);
+        return Alg::toom6;
+    }
+    k = zl_toom4_part(an);
+    if (bn >= c.toom4 && bn > 3 * k) {
+        *reserve = zl_toom4_mul_reserve(k);
+        return Alg::toom4;
+    }
+    k = zl_toom3_part(an);
+    if (bn >= c.toom3 && bn > 2 * k) {
+        *reserve = zl_toom3_mul_reserve(k);
         return Alg::toom3;
     }
     *reserve = (size_t)4 * (an - an / 2);
     return Alg::kara;
 }
 
-static Alg sqralg(long n, const Cuts &c, size_t *reserve) {
+static Alg sqralg(long n, const MulCuts &c, size_t *reserve) {
     if (n < c.sqkara) {
         *reserve = 0;
         return Alg::base;
     }
-    long k = (n + 2) / 3;
-    if (n >= c.sqtoom && n > 2 * k) {
-        *reserve = (size_t)9 * k + 9;
+    if (n >= c.sqntt && (*reserve = zl_ntt_need(n, n, true)) != 0)
+        return Alg::ntt;
+    long k = zl_toom6_part(n);
+    if (n >= c.sqtoom6 && n > 5 * k) {
+        *reserve = zl_toom6_sqr_reserve(k);
+        return Alg::toom6;
+    }
+    k = zl_toom4_part(n);
+    // Below its own cut Toom-4 still wins where its parts need one half split to
+    // reach the schoolbook loops and Toom-3's would need two, whose squares would be
+    // too short for the loops' speed.
+    bool shallow = n >= c.sqtoom3 && k + 1 < 2 * c.sqkara && zl_toom3_part(n) + 1 >= 2 * c.sqkara;
+    if ((n >= c.sqtoom4 || shallow) && n > 3 * k) {
+        *reserve = zl_toom4_sqr_reserve(k);
+        return Alg::toom4;
+    }
+    k = zl_toom3_part(n);
+    if (n >= c.sqtoom3 && n > 2 * k) {
+        *reserve = zl_toom3_sqr_reserve(k);
         return Alg::toom3;
     }
     *reserve = (size_t)3 * (n - n / 2);
     return Alg::kara;
 }
 
-static void mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
-                const Cuts &c) {
+// The cuts with the transforms left out: what a product falls back on when the
+// tables of roots cannot be had. Its levels check their room as any other.
+static MulCuts without_ntt(const MulCuts &c) {
+    MulCuts d = c;
+    d.ntt = d.sqntt = LONG_MAX;
+    return d;
+}
+
+void zl_mulrec(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *we,
+               const MulCuts &c) {
     if (an < bn) {
         std::swap(a, b);
         std::swap(an, bn);
@@ -320,25 +256,36 @@ static void mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *w
     case Alg::base: zl_mul_basecase(r, a, an, b, bn); break;
     case Alg::chunks: mulchunks(r, a, an, b, bn, ws, we, c); break;
     case Alg::kara: kara(r, a, an, b, bn, ws, we, c); break;
-    case Alg::toom3: toom3(r, a, an, b, bn, ws, we, c); break;
+    case Alg::toom3: zl_toom3_mul(r, a, an, b, bn, ws, we, c); break;
+    case Alg::toom4: zl_toom4_mul(r, a, an, b, bn, ws, we, c); break;
+    case Alg::toom6: zl_toom6_mul(r, a, an, b, bn, ws, we, c); break;
+    case Alg::ntt:
+        if (!zl_ntt_mul(r, a, an, b, bn, ws, we))
+            zl_mulrec(r, a, an, b, bn, ws, we, without_ntt(c));
+        break;
     }
 }
 
-static void sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const Cuts &c) {
+void zl_sqrrec(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *we, const MulCuts &c) {
     size_t reserve;
     Alg alg = sqralg(n, c, &reserve);
     if (alg != Alg::base && (size_t)(we - ws) < reserve)
         alg = Alg::base;
     switch (alg) {
     case Alg::kara: karasqr(r, a, n, ws, we, c); break;
-    case Alg::toom3: toom3sqr(r, a, n, ws, we, c); break;
+    case Alg::toom3: zl_toom3_sqr(r, a, n, ws, we, c); break;
+    case Alg::toom4: zl_toom4_sqr(r, a, n, ws, we, c); break;
+    case Alg::toom6: zl_toom6_sqr(r, a, n, ws, we, c); break;
+    case Alg::ntt:
+        if (!zl_ntt_mul(r, a, n, a, n, ws, we))
+            zl_sqrrec(r, a, n, ws, we, without_ntt(c));
+        break;
     default: zl_sqr_basecase(r, a, n); break;
     }
 }
-
 // Scratch of the whole recursion: each level's reserve plus that of its largest
 // sub-product, whose lengths bound those of the others.
-static size_t mulneed(long an, long bn, const Cuts &c) {
+static size_t mulneed(long an, long bn, const MulCuts &c) {
     size_t need = 0;
     for (;;) {
         if (an < bn)
@@ -347,15 +294,18 @@ static size_t mulneed(long an, long bn, const Cuts &c) {
         Alg alg = mulalg(an, bn, c, &reserve);
         need += reserve;
         switch (alg) {
-        case Alg::base: return need;
+        case Alg::base:
+        case Alg::ntt: return need;
         case Alg::chunks: an = bn; break;
         case Alg::kara: an = bn = an - an / 2; break;
-        case Alg::toom3: an = bn = (an + 2) / 3 + 1; break;
+        case Alg::toom3: an = bn = zl_toom3_part(an) + 1; break;
+        case Alg::toom4: an = bn = zl_toom4_part(an) + 1; break;
+        case Alg::toom6: an = bn = zl_toom6_part(an) + 1; break;
         }
     }
 }
 
-static size_t sqrneed(long n, const Cuts &c) {
+static size_t sqrneed(long n, const MulCuts &c) {
     size_t need = 0;
     for (;;) {
         size_t reserve;
@@ -363,18 +313,28 @@ static size_t sqrneed(long n, const Cuts &c) {
         need += reserve;
         switch (alg) {
         case Alg::kara: n = n - n / 2; break;
-        case Alg::toom3: n = (n + 2) / 3 + 1; break;
+        case Alg::toom3: n = zl_toom3_part(n) + 1; break;
+        case Alg::toom4: n = zl_toom4_part(n) + 1; break;
+        case Alg::toom6: n = zl_toom6_part(n) + 1; break;
         default: return need;
         }
     }
 }
 
 void zl_mul(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn, LIMB *ws, LIMB *wend) {
-    mul(r, a, an, b, bn, ws, wend, getcuts());
+    zl_mulrec(r, a, an, b, bn, ws, wend, zl_mulcuts());
 }
 
 size_t zl_mul_need(long an, long bn) {
-    return mulneed(an, bn, getcuts());
+    return mulneed(an, bn, zl_mulcuts());
+}
+
+void zl_sqr(LIMB *r, const LIMB *a, long n, LIMB *ws, LIMB *wend) {
+    zl_sqrrec(r, a, n, ws, wend, zl_mulcuts());
+}
+
+size_t zl_sqr_need(long n) {
+    return sqrneed(n, zl_mulcuts());
 }
 
 // ---- the shared buffer as limb scratch
@@ -400,7 +360,7 @@ static size_t digits_for(size_t limbs) {
 
 // out[0 .. na+nb) = a*b through limb copies in the buffer at multempptr; FALSE, with
 // nothing written, when the buffer lacks the room.
-static bool limbmul(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out, const Cuts &c) {
+static bool limbmul(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out, const MulCuts &c) {
     long an = (na + 1) / 2, bn = (nb + 1) / 2;
     LIMB *ws, *we;
     limbspan(&ws, &we);
@@ -410,12 +370,12 @@ static bool limbmul(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out, con
     LIMB *la = ws, *lb = la + an, *lr = lb + bn;
     zl_from_digits(la, a, na);
     zl_from_digits(lb, b, nb);
-    mul(lr, la, an, lb, bn, lr + an + bn, we, c);
+    zl_mulrec(lr, la, an, lb, bn, lr + an + bn, we, c);
     zl_to_digits(out, lr, (long)na + nb);
     return true;
 }
 
-static bool limbsqr(const HALF *a, LEN na, HALF *out, const Cuts &c) {
+static bool limbsqr(const HALF *a, LEN na, HALF *out, const MulCuts &c) {
     long n = (na + 1) / 2;
     LIMB *ws, *we;
     limbspan(&ws, &we);
@@ -424,7 +384,7 @@ static bool limbsqr(const HALF *a, LEN na, HALF *out, const Cuts &c) {
         return false;
     LIMB *la = ws, *lr = la + n;
     zl_from_digits(la, a, na);
-    sqr(lr, la, n, lr + 2 * n, we, c);
+    zl_sqrrec(lr, la, n, lr + 2 * n, we, c);
     zl_to_digits(out, lr, 2 * (long)na);
     return true;
 }
@@ -436,7 +396,7 @@ LEN zmulrec(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out) {
         out[0] = 0;
         return 1;
     }
-    if (!limbmul(a, na, b, nb, out, getcuts())) {
+    if (!limbmul(a, na, b, nb, out, zl_mulcuts())) {
         if (na >= nb)
             mulschool(a, na, b, nb, out);
         else
@@ -447,7 +407,7 @@ LEN zmulrec(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out) {
 
 LEN zsquarerec(const HALF *a, LEN n, HALF *out) {
     n = zk_normlen(a, n);
-    if (!limbsqr(a, n, out, getcuts()))
+    if (!limbsqr(a, n, out, zl_mulcuts()))
         sqrschool(a, n, out);
     return zk_normlen(out, 2 * n);
 }
@@ -471,6 +431,10 @@ static void wordproduct(DLIMB p, LEN total, int sign, ZVALUE *res) {
     *res = ZVALUE{d, zk_normlen(d, total), sign};
 }
 
+// Operands up to this many limbs that the schoolbook loops take have their limb
+// copies on the stack: no scratch to size, no shared buffer to grow.
+constexpr long STACK_LIMBS = 48;
+
 void zmul(ZVALUE a, ZVALUE b, ZVALUE *res) {
     if (ziszero(a) || ziszero(b)) {
         *res = _zero_;
@@ -487,8 +451,21 @@ void zmul(ZVALUE a, ZVALUE b, ZVALUE *res) {
         return;
     }
     LEN total = zchecklen((int64_t)a.len + b.len);
-    Cuts c = getcuts();
     long an = (a.len + 1) / 2, bn = (b.len + 1) / 2;
+    if (an <= STACK_LIMBS && bn <= STACK_LIMBS && std::min(an, bn) < mulcut()) {
+        LIMB la[STACK_LIMBS], lb[STACK_LIMBS], lr[2 * STACK_LIMBS];
+        zl_from_digits(la, a.digits, a.len);
+        zl_from_digits(lb, b.digits, b.len);
+        if (an >= bn)
+            zl_mul_basecase(lr, la, an, lb, bn);
+        else
+            zl_mul_basecase(lr, lb, bn, la, an);
+        HALF *d = alloc(total);
+        zl_to_digits(d, lr, total);
+        *res = ZVALUE{d, zk_normlen(d, total), sign};
+        return;
+    }
+    MulCuts c = zl_mulcuts();
     growbuf(digits_for((size_t)2 * (an + bn) + mulneed(an, bn, c)));
     multempptr = multempbuf;
     HALF *d = alloc(total);
@@ -510,8 +487,17 @@ void zsquare(ZVALUE a, ZVALUE *res) {
         return;
     }
     LEN total = zchecklen((int64_t)2 * a.len);
-    Cuts c = getcuts();
     long n = (a.len + 1) / 2;
+    if (n <= STACK_LIMBS && n < sqcut()) {
+        LIMB la[STACK_LIMBS], lr[2 * STACK_LIMBS];
+        zl_from_digits(la, a.digits, a.len);
+        zl_sqr_basecase(lr, la, n);
+        HALF *d = alloc(total);
+        zl_to_digits(d, lr, total);
+        *res = ZVALUE{d, zk_normlen(d, total), 0};
+        return;
+    }
+    MulCuts c = zl_mulcuts();
     growbuf(digits_for((size_t)3 * n + sqrneed(n, c)));
     multempptr = multempbuf;
     HALF *d = alloc(total);

@@ -480,10 +480,22 @@ COMPLEX *c_power(COMPLEX *z, COMPLEX *w, NUMBER *e) {
         f = qtoi(t2);
         qrelease(t2);
     }
-    if (c - f + 1 < k)
+    // c and f saturate for extreme operands (qtoi stops at the ends of long), so
+    // their difference is formed where it cannot wrap. A saturated c or f bounds
+    // the true difference from one side only: a decision is kept when it follows
+    // from that side, and an estimate that says nothing is refused as too large.
+    // Otherwise cf is within a few units of the exponent estimate of c_exp's
+    // qexp, which gives no result beyond EXP_MAXBITS: such an estimate gives
+    // none here before a logarithm to 2^-(c - f) bits is attempted.
+    __int128 cf = (__int128)c - f;
+    bool below = c == -MAXLONG || f == MAXLONG;   // true difference <= cf
+    bool above = c == MAXLONG || f == -MAXLONG;   // true difference >= cf
+    if (!above && cf + 1 < k)
         return cretain(&_czero_);
+    if (below || above || cf > EXP_MAXBITS + 4)
+        return nullptr;
     long bd = b > d ? b : d;
-    NUMBER *ep = qbound2(k + f - c - bd - 3);
+    NUMBER *ep = qbound2(k - (long)cf - bd - 3);
     COMPLEX *l = c_ln(z, ep);
     qrelease(ep);
     COMPLEX *wl = c_mul(w, l);
@@ -839,13 +851,15 @@ static long floorhalf(long j) { return j >= 0 ? j / 2 : -((1 - j) / 2); }
 // gd z = -i ln((iE + 1) / (i + E)) with E = e^w, w = z or -z so that re w > 0 (the
 // result is negated back). An error dE in E moves the logarithm by about
 // 2 |dE| / |ab| (a = iE + 1, b = i + E), which grows without bound near the poles
-// E = i and E = -i. E is first taken to e; when |ab|^2 = N < 16 it is taken again
-// to a bound tight enough for N, and the logarithm to e/4 is then rounded to e.
+// E = i and E = -i. E is first taken to e, or to 2^-4 when e is coarser (|E| > 1
+// must show: E rounded to 0 gave q = -i, moved onto the axis at 0, and a fatal
+// logarithm of zero); when |ab|^2 = N < 16 it is taken again to a bound tight
+// enough for N, and the logarithm to e/4 is then rounded to e.
 static COMPLEX *cgd_offaxis(COMPLEX *z, NUMBER *e) {
     bool neg = qisneg(z->real);
     COMPLEX *w = neg ? c_neg(z) : cretain(z);
     long k = qilog2(e);
-    NUMBER *ep = qretain(e);
+    NUMBER *ep = k > -4 ? qbound2(-4) : qretain(e);
     bool first = true;
     COMPLEX *r = nullptr;
     for (;;) {
@@ -880,6 +894,13 @@ static COMPLEX *cgd_offaxis(COMPLEX *z, NUMBER *e) {
                 COMPLEX *t = cmake(qretain(q->real), qretain(&_qzero_));
                 comfree(q);
                 q = t;
+            }
+            // re q = 2 re E / |b|^2: zero on the axis only with E at i or -i, a pole
+            if (ciszero(q)) {
+                comfree(q);
+                comfree(a);
+                comfree(b);
+                break;
             }
             NUMBER *el = first ? qretain(e) : qscale(e, -2);
             COMPLEX *l = c_ln(q, el);

@@ -31,6 +31,14 @@ void fx_mulshift(ZVALUE a, ZVALUE b, long w, ZVALUE *res);
 // adding 2^(sh - 63) to a * b (the callers' bound for low bits dropped from the
 // operands); FALSE, with nothing made, when it does not. Needs sh >= 64.
 bool fx_mulhigh_shift(ZVALUE a, ZVALUE b, long sh, ZVALUE *res);
+// *a += t, in place when a's digits are its own and a is the longer: series add
+// ever smaller terms to a sum of full length, where a fresh sum per term would cost
+// more than the term.
+void fx_addto(ZVALUE *a, ZVALUE t);
+// 2^30: no exponential result needs more bits than this (qexp and qexprel refuse
+// beyond it, and so the powers built on them).
+constexpr long EXP_MAXBITS = 1073741824;
+
 // |e|, retained when it is already non-negative: inner bounds work on the magnitude.
 NUMBER *qabsbound(NUMBER *e);
 // The bound 2^n.

@@ -42,7 +42,7 @@ inline bool qiseven(const NUMBER *q) { return qisint(q) && ziseven(q->num); }
 // ---- allocation and references (rational/qcore.cpp)
 NUMBER *qalloc(void);
 void qfreenum(NUMBER *q);
-void qrelease(NUMBER *q);
+void qrelease(NUMBER *q);          // drops one reference; the last one frees the record
 inline NUMBER *qretain(NUMBER *q) { q->links++; return q; }
 NUMBER *qcopy(NUMBER *q);
 // Records taking over num (and den, in lowest terms with num and positive): the
@@ -120,6 +120,15 @@ void shownumbers(void);
 void qchecktenpow(FULL k);
 
 // ---- printing and parsing (rational/qio.cpp)
+// Prints q through the output channel (integer/zmath.h). outmode is one of the
+// modes below, or 0 for the configured mode followed by the configured secondary
+// mode (mode2, off by default) as " /* ... */". digits counts the decimal places
+// of MODE_REAL and of the mantissas of MODE_EXP and MODE_ENG: a value that needs
+// more is rounded to digits places (by the configuration's outround) and marked
+// "~" while its tilde is set; one that needs fewer prints as it is. MODE_REAL_AUTO
+// takes display significant digits instead, MODE_INT prints the rounded integer
+// part, and the fraction and radix modes are exact. Any other mode is the fatal
+// error "Bad mode for print".
 void qprintnum(NUMBER *q, int outmode, long digits);
 void qprintfd(NUMBER *q, long width);
 void qprintff(NUMBER *q, long width, long places);
@@ -130,10 +139,16 @@ void qprintfx(NUMBER *q, long width);
 void qprintfb(NUMBER *q, long width);
 void qprintf(const char *fmt, ...);
 void fitprint(NUMBER *q, long width);
+// The rational a numeral denotes ("1/3", "-0.50", "1e-20", "0x1F"), reduced; one
+// reference for the caller. It never refuses text; an exponent past 2^63/10 is
+// the fatal error "Exponent too large".
 NUMBER *str2q(const char *s);
 long qparse(const char *s, int flags);
 constexpr int QPARSE_SLASH = 1;  // "/" and a denominator continue a decimal literal
 constexpr int QPARSE_IMAG = 2;   // a trailing "i" or "I" belongs to the literal
+// Output modes: fraction, integer part, fixed point, scientific, hexadecimal,
+// octal, binary (numerator and denominator), fixed or scientific by size with
+// display significant digits, engineering; MODE2_OFF only as a secondary mode.
 constexpr int MODE_FRAC = 1, MODE_INT = 2, MODE_REAL = 3, MODE_EXP = 4, MODE_HEX = 5,
               MODE_OCTAL = 6, MODE_BINARY = 7, MODE_REAL_AUTO = 8, MODE_ENG = 9,
               MODE2_OFF = 10;

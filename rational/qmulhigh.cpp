@@ -31,7 +31,9 @@ static LIMB *hscratch(size_t n) {
 // r[0 .. 2n) = H with a*b - 3n B^n < H <= a*b (B = 2^64), a and b of n limbs each:
 // every partial product that H leaves out lies below B^n, so it errs low by less
 // than n B^n at the schoolbook level; each split adds its two cross-term halves to
-// the error, which stays below 3n B^n as long as the low part l is under n/2.
+// the error, which stays below 3n B^n as long as the low part l is under n/2. A
+// square (a == b) has its top part squared and its two cross terms equal, so one
+// of them is made and added twice: the same sum, the same bound.
 static void mulhigh(LIMB *r, const LIMB *a, const LIMB *b, long n, LIMB *ws, LIMB *we) {
     if (n < MULHIGH_BASE_LIMBS) {
         // the triangle of partial products a[i] b[j] with i + j >= n - 1
@@ -45,6 +47,13 @@ static void mulhigh(LIMB *r, const LIMB *a, const LIMB *b, long n, LIMB *ws, LIM
     const long l = 3 * n / 10, k = n - l;
     LIMB *t = ws, *next = ws + 2 * l;
     memset(r, 0, (size_t)2 * l * sizeof(LIMB));
+    if (a == b) {
+        zl_sqr(r + 2 * l, a + l, k, next, we);
+        mulhigh(t, a + k, a, l, next, we);
+        zl_add(r + k, r + k, 2 * n - k, t, 2 * l);
+        zl_add(r + k, r + k, 2 * n - k, t, 2 * l);
+        return;
+    }
     zl_mul(r + 2 * l, a + l, k, b + l, k, next, we);
     mulhigh(t, a + k, b, l, next, we);
     zl_add(r + k, r + k, 2 * n - k, t, 2 * l);
@@ -58,19 +67,29 @@ static size_t mulhigh_need(long n) {
     if (n < MULHIGH_BASE_LIMBS)
         return 0;
     long l = 3 * n / 10, k = n - l;
-    return (size_t)2 * l + std::max(zl_mul_need(k, k), mulhigh_need(l));
+    return (size_t)2 * l + std::max(std::max(zl_mul_need(k, k), zl_sqr_need(k)), mulhigh_need(l));
 }
 
 bool fx_mulhigh_shift(ZVALUE a, ZVALUE b, long sh, ZVALUE *res) {
-    const long an = (a.len + 1) / 2, bn = (b.len + 1) / 2, n = std::max(an, bn);
-    const long s = 2 * n - an - bn;  // the operands sit at the top of n limbs each
+    const long an = (a.len + 1) / 2, bn = (b.len + 1) / 2;
+    // The operands sit at the top of n limbs each, n large enough that the short
+    // product's error, below 3n B^n, lies 64 bits under the cut: a product whose
+    // kept part reaches down into its low half (a square shifted by its operand's
+    // length) needs zero limbs below the operands for that.
+    long n = std::max(an, bn);
+    while (sh + 64 * (2 * n - an - bn) < 64 * n + 64 + 2 + (long)(64 - __builtin_clzl((unsigned long)n)))
+        n++;
+    const long s = 2 * n - an - bn;
     const long shift = sh + 64 * s;
+    const bool square = a.digits == b.digits && a.len == b.len;
     LIMB *buf = hscratch((size_t)2 * n + (size_t)2 * (2 * n + 1) + mulhigh_need(n));
-    LIMB *A = buf, *B = A + n, *R = B + n, *R2 = R + 2 * n + 1, *ws = R2 + 2 * n + 1;
+    LIMB *A = buf, *B = square ? A : A + n, *R = A + 2 * n, *R2 = R + 2 * n + 1, *ws = R2 + 2 * n + 1;
     memset(A, 0, (size_t)(n - an) * sizeof(LIMB));
-    memset(B, 0, (size_t)(n - bn) * sizeof(LIMB));
     zl_from_digits(A + n - an, a.digits, a.len);
-    zl_from_digits(B + n - bn, b.digits, b.len);
+    if (!square) {
+        memset(B, 0, (size_t)(n - bn) * sizeof(LIMB));
+        zl_from_digits(B + n - bn, b.digits, b.len);
+    }
     mulhigh(R, A, B, n, ws, hbuf + hbuflen);
     R[2 * n] = 0;
     // the upper end: H + 3n B^n for the short product, and 2^(sh - 63) scaled for

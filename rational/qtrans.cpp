@@ -1,9 +1,12 @@
 // Pi and the real circular functions and their inverses to an error bound, with the
 // fixed-point helpers that every transcendental kernel shares.
+#include "integer/zkernel.h"
 #include "rational/cmath.h"
 #include "rational/qfixed.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace velk {
 
@@ -92,8 +95,17 @@ void fx_mulshift(ZVALUE a, ZVALUE b, long w, ZVALUE *res) {
         *res = _zero_;
         return;
     }
+    bool bpow = zisonebit(b);
+    if (bpow || zisonebit(a)) {
+        // a power of two, as the series of exp at a dyadic argument multiplies by:
+        // the product is a shift, and exact
+        zshift(bpow ? a : b, zhighbit(bpow ? b : a) - w, res);
+        if (!ziszero(*res))
+            res->sign = sign;
+        return;
+    }
     bool same = a.digits == b.digits && a.len == b.len;
-    if (!same && r >= FX_HIGH_MIN_BITS) {
+    if (r >= FX_HIGH_MIN_BITS) {
         // a short product from operands kept to FX_HIGH_GUARD bits past the result,
         // so that what it leaves out lies well below the bits kept
         long ga = la - r - FX_HIGH_GUARD, gb = lb - r - FX_HIGH_GUARD;
@@ -159,6 +171,36 @@ NUMBER *qabsbound(NUMBER *e) {
     return qqabs(e);
 }
 
+void fx_addto(ZVALUE *a, ZVALUE t) {
+    if (ziszero(t))
+        return;
+    if (zisshared(a->digits) || a->len <= t.len) {
+        ZVALUE s;
+        zadd(*a, t, &s);
+        zrelease(*a);
+        *a = s;
+        return;
+    }
+    // |a| > |t|, since a has more digits: the sum takes a's sign
+    const LEN n = t.len;
+    if (a->sign == t.sign) {
+        HALF c = zk_add(a->digits, a->digits, n, t.digits, n);
+        if (c == 0 || zk_add_1(a->digits + n, a->digits + n, a->len - n, c) == 0)
+            return;
+        // a carry out of the top digit: a grows by one, which is 1
+        HALF *d = alloc(a->len + 1);
+        memcpy(d, a->digits, (size_t)a->len * sizeof(HALF));
+        d[a->len] = 1;
+        free(a->digits);
+        a->digits = d;
+        a->len++;
+        return;
+    }
+    if (zk_sub(a->digits, a->digits, n, t.digits, n))
+        zk_sub_1(a->digits + n, a->digits + n, a->len - n, 1);
+    a->len = zk_normlen(a->digits, a->len);
+}
+
 // z += t, replacing z.
 static void zaddto(ZVALUE *z, ZVALUE t) {
     ZVALUE s;
@@ -212,14 +254,14 @@ void qsincos(NUMBER *x, long n, NUMBER **sinp, NUMBER **cosp) {
         zrelease(P);
         if (ziszero(T))
             break;
-        zaddto(&Co, T);
+        fx_addto(&Co, T);
         fx_mulshift(T, X, w, &P);
         zrelease(T);
         zdivi(P, i, &T);
         zrelease(P);
         if (ziszero(T))
             break;
-        zaddto(&Si, T);
+        fx_addto(&Si, T);
     }
     zrelease(T);
     zrelease(X);
@@ -228,16 +270,15 @@ void qsincos(NUMBER *x, long n, NUMBER **sinp, NUMBER **cosp) {
         ZVALUE cms, cps, cs;
         zsub(Co, Si, &cms);
         zadd(Co, Si, &cps);
-        zmul(cms, cps, &P);
+        // only the products' tops are kept: fx_mulshift makes the same integers
+        fx_mulshift(cms, cps, w, &P);
         zrelease(cms);
         zrelease(cps);
-        zmul(Co, Si, &cs);
+        fx_mulshift(Co, Si, w - 1, &cs);
         zrelease(Co);
         zrelease(Si);
-        zshift(P, -w, &Co);
-        zrelease(P);
-        zshift(cs, -(w - 1), &Si);
-        zrelease(cs);
+        Co = P;
+        Si = cs;
     }
     *sinp = fx_to_q(Si, w);
     *cosp = fx_to_q(Co, w);
@@ -366,6 +407,9 @@ static void pi_split(long a, long b, ZVALUE *P, ZVALUE *Q, ZVALUE *T, bool wantP
 static void quo_nearest(ZVALUE x, ZVALUE d, ZVALUE *res) {
     long qbits = zhighbit(x) - zhighbit(d) + 1;
     long t = zhighbit(d) + 1 - (qbits + 64);
+    // a quotient far below one (pi to a bound of 2^70) would drop every digit of x
+    long keep = 32 * (long)(x.len < d.len ? x.len : d.len) - 32;
+    t = t < keep ? t : keep;
     t = t > 0 ? t & ~31L : 0;
     ZVALUE q, r, p;
     if (t > 0) {
@@ -506,7 +550,11 @@ NUMBER *qsin(NUMBER *x, NUMBER *e) {
 
 // Sine and cosine with the divisor (the cosine when bycos, else the sine) known to
 // about p bits beyond its own size: the loop raises p until the divisor's leading
-// bit is trusted.
+// bit is trusted. A zero divisor asks for b + 4; with a coarse bound (k large) that
+// can be below p, and lowering p would only lower b again (cot(1e-7, 2^100) went
+// on until p wrapped), so p then at least doubles, and at least reaches the
+// precision at which qsincos sees x at all (b >= 4 - qilog2(x)). Every p stays
+// within a few times the bit sizes of x and the bound.
 static void sincos_for_divisor(NUMBER *x, long k, long p, bool bycos, NUMBER **sp, NUMBER **cp) {
     for (;;) {
         long b = 2 * p - k;
@@ -515,7 +563,12 @@ static void sincos_for_divisor(NUMBER *x, long k, long p, bool bycos, NUMBER **s
         if (qiszero(d)) {
             qrelease(*sp);
             qrelease(*cp);
-            p = b + 4;
+            if (b + 4 > p) {
+                p = b + 4;
+            } else {
+                long seen = (k - qilog2(x)) / 2 + 4;
+                p = seen > 2 * p ? seen : 2 * p;
+            }
             continue;
         }
         long j = qilog2(d);
@@ -636,9 +689,8 @@ NUMBER *qatan(NUMBER *x, NUMBER *e) {
             break;
         }
         if (neg)
-            zsubfrom(&A, T);
-        else
-            zaddto(&A, T);
+            T.sign = !T.sign;
+        fx_addto(&A, T);
         zrelease(T);
         neg = !neg;
     }

@@ -5,14 +5,6 @@
 
 namespace velk {
 
-constexpr long EXP_MAXBITS = 1073741824;  // 2^30: no result needs more bits than this
-
-static void zaddto(ZVALUE *z, ZVALUE t) {
-    ZVALUE s;
-    zadd(*z, t, &s);
-    zrelease(*z);
-    *z = s;
-}
 
 static NUMBER *qnegate(NUMBER *q) {
     NUMBER *n = qneg(q);
@@ -44,7 +36,7 @@ NUMBER *qexprel(NUMBER *x, long b) {
     zbitvalue(w, &A);
     zcopy(X, &T);
     for (long i = 2; !ziszero(T); i++) {
-        zaddto(&A, T);
+        fx_addto(&A, T);
         fx_mulshift(T, X, w, &P);
         zrelease(T);
         zdivi(P, i, &T);
@@ -52,19 +44,21 @@ NUMBER *qexprel(NUMBER *x, long b) {
     }
     zrelease(T);
     zrelease(X);
-    // h + j squarings, keeping A in [2^w, 2^(w+1)) and the excess powers of two in f
+    // h + j squarings, keeping A in [2^w, 2^(w+1)) and the excess powers of two in f;
+    // A^2 >> w is made by the short product, and A^2 < 2^(2w+1) exactly when it is
+    // below 2^(w+1)
     long f = 0;
     for (long s = h + j; s > 0; s--) {
-        zsquare(A, &P);
+        fx_mulshift(A, A, w, &P);
         zrelease(A);
         f *= 2;
-        if (zhighbit(P) < 2 * w + 1) {
-            zshift(P, -w, &A);
+        if (zhighbit(P) < w + 1) {
+            A = P;
         } else {
-            zshift(P, -(w + 1), &A);
+            zshift(P, -1, &A);
+            zrelease(P);
             f++;
         }
-        zrelease(P);
     }
     return fx_to_q(A, w - f);
 }
@@ -171,7 +165,7 @@ NUMBER *qln(NUMBER *x, NUMBER *e) {
             zrelease(T);
             break;
         }
-        zaddto(&A, T);
+        fx_addto(&A, T);
         zrelease(T);
     }
     zrelease(P);
@@ -475,8 +469,9 @@ NUMBER *qsech(NUMBER *x, NUMBER *e) {
         return qretain(&_qone_);
     long k = qilog2(e);
     NUMBER *a = qqabs(x);
+    // n saturates for a huge x; compared against 2 - k it cannot wrap
     long n = zabsrel(a->num, a->den) < 0 ? 0 : explog2(a);
-    if (k + n >= 2) {
+    if (n >= 2 - k) {
         qrelease(a);
         return qretain(&_qzero_);
     }
@@ -503,7 +498,7 @@ NUMBER *qcsch(NUMBER *x, NUMBER *e) {
     long k = qilog2(e);
     NUMBER *a = qqabs(x);
     long n = zabsrel(a->num, a->den) < 0 ? 2 * qilog2(a) : explog2(a);
-    if (n + k >= 1) {
+    if (n >= 1 - k) {
         qrelease(a);
         return qretain(&_qzero_);
     }

@@ -20,7 +20,7 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
   as_root=(sudo)
 else
-  echo "need-packages: missing ${missing[*]}; as root run: apt-get install ${missing[*]}" >&2
+  echo "need-packages: missing ${missing[*]}; as root run: apt-get update && apt-get install ${missing[*]}" >&2
   exit 1
 fi
 echo "need-packages: installing ${missing[*]}" >&2

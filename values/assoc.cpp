@@ -89,14 +89,7 @@ static void walkend(ASSOC *ap) {
     }
 }
 
-// Output mode that index printing switched away from; 0 while none is switched.
-static int savedmode;
-
 void assoc_reset(void) {
-    if (savedmode != 0) {
-        math_setmode(savedmode);
-        savedmode = 0;
-    }
     while (nwalks > 0)
         leave(walks[--nwalks].ap);
 }
@@ -653,17 +646,14 @@ ASSOC *assoccopy(ASSOC *ap) {
     return np;
 }
 
-// Index values print in fraction mode whatever the output mode; the mode to put
-// back is kept where assoc_reset finds it after a fatal error.
+// Index values print in fraction mode whatever the output mode; the hold has the
+// restart put the mode back after a fatal error.
 static void printindex(VALUE *v) {
+    math_hold();
     int old = math_setmode(MODE_FRAC);
-    bool outer = savedmode == 0;
-    if (outer)
-        savedmode = old;
     printvalue(v, PRINT_BRIEF | PRINT_QUOTED);
     math_setmode(old);
-    if (outer)
-        savedmode = 0;
+    math_unhold();
 }
 
 void assocprint(ASSOC *ap, long max) {

@@ -78,9 +78,8 @@ void assocprint(ASSOC *ap, long max);
 ASSOCELEM *assocelem(ASSOC *ap, long index);
 // Makes table and chains current (the first observation of positions does it).
 void assocsync(ASSOC *ap);
-// Undoes what a fatal error left behind in the middle of association code: the
-// output mode that printing switched, and walks that never ended. The host's
-// re-initialisation after a jump back calls it.
+// Ends the walks that a fatal error left in the middle of association code. The
+// host's re-initialisation after a jump back calls it.
 void assoc_reset(void);
 
 // ---- hashing (values/hashvalue.cpp)

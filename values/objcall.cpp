@@ -111,19 +111,18 @@ FUNCDEF *routinefunc(OBJECTACTIONS *oap, int action) {
 }
 
 // Runs the user function with the routine's arguments pushed as addresses of the
-// operands, through the checked push. A stopped run leaves no result to take: its
+// operands (with the trails of the operator's entries), through the checked push. A stopped run leaves no result to take: its
 // arguments are popped and null handed back, which ends the caller's walk.
 VALUE runroutine(FUNCDEF *fp, int action, VALUE *v1, VALUE *v2, VALUE *v3) {
     const OBJFUNC &f = objfuncs[action];
     VALUE *ops[3] = {v1, v2, v3};
     for (int i = 0; i < f.args; i++) {
-        VALUE *e = pushentry();
-        if (ops[i] != nullptr) {   // a missing operand is passed as a null value
-            e->type = V_ADDRESS;
-            e->v_addr = ops[i];
-        }
+        if (ops[i] != nullptr)
+            pushcallarg(ops[i]);
+        else
+            pushentry();   // a missing operand is passed as a null value
     }
-    if (!execfunc(fp, (unsigned long)f.args)) {
+    if (!execnested(fp, (unsigned long)f.args, true)) {
         for (int i = 0; i < f.args; i++)
             freevalue(stackptr--);
         return nullvalue();

@@ -130,6 +130,7 @@ std::string take(VALUE v) {
 void afterjump() {
     resetvaluestack();
     assoc_reset();
+    math_dropdiverts();
 }
 
 VALUE callkeep(const char *name, Args &args, std::string *fatalmsg) {

@@ -515,7 +515,8 @@ TEST(ScanBuiltins, Prompt) {
     ASSERT_EQ(openinputstring("below", 5), 0);
     EXPECT_EQ(run("prompt", {vstr("? ")}), "\"first\"");
     EXPECT_EQ(run("prompt", {vnum("12")}), "\"\"");
-    EXPECT_EQ(run("prompt", {vstr("? ")}), "null");   // a last line without newline is lost
+    EXPECT_EQ(run("prompt", {vstr("? ")}), "\"last\"");   // a last line needs no newline
+    EXPECT_EQ(run("prompt", {vstr("? ")}), "null");
     EXPECT_EQ(inputdepth(), 0);
     EXPECT_EQ(nextinputchar(), 'b');
     // at the deepest level nothing is read and no level is closed

@@ -1,6 +1,6 @@
-// The matrix builtins: results against a table made with Python's fractions,
-// dimensions, bounds and index lists, filling, and the refusals with their
-// error numbers, compared at full width.
+// The matrix builtins: results against a table made with Python's fractions
+// (data/matrix_refs.txt, by data/gen_matrix_refs.py), dimensions, bounds and index
+// lists, filling, and the refusals with their error numbers, compared at full width.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aggtest.h"
+#include "support/reftable.h"
 #include "values/assoc.h"
 #include "values/matrix.h"
 #include "values/object.h"
@@ -16,13 +17,6 @@ using namespace velk;
 using namespace velktest;
 
 namespace {
-
-struct REF {
-    const char *op, *shape, *elems, *other, *want;
-};
-const REF refs[] = {
-#include "data/matrix_refs.inc"
-};
 
 std::vector<std::string> words(const char *s) {
     std::istringstream in(s);
@@ -48,19 +42,22 @@ VALUE matof(const char *shape, const char *elems) {
     return vmat(bounds, vs);
 }
 
+// Each row: the operation, the shape, the elements, the second operand's elements
+// (none for a single operand) and the result.
 TEST(MatrixBuiltins, AgainstFractions) {
-    for (const REF &r : refs) {
-        SCOPED_TRACE(std::string(r.op) + " " + r.shape);
-        Args a{matof(r.shape, r.elems)};
-        if (*r.other)
-            a.v.push_back(matof(r.shape, r.other));
-        std::string want = r.want;
-        if (std::string(r.op) == "cp") {   // a new vector with bounds 0 to 2
+    for (const RefRow &r : reftable("builtins/data/matrix_refs.txt", 5)) {
+        const char *op = r.c(0), *shape = r.c(1);
+        SCOPED_TRACE(r.where + ": " + op + " " + shape);
+        Args a{matof(shape, r.c(2))};
+        if (!r[3].empty())
+            a.v.push_back(matof(shape, r.c(3)));
+        std::string want = r[4];
+        if (r[0] == "cp") {   // a new vector with bounds 0 to 2
             for (char &c : want)
                 c = c == ' ' ? ',' : c;
             want = "mat[0:2](" + want + ")";
         }
-        EXPECT_EQ(calltxt(r.op, a), want);
+        EXPECT_EQ(calltxt(op, a), want);
     }
 }
 

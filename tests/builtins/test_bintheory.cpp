@@ -1,7 +1,7 @@
-// Number-theory builtins through the dispatcher: a generated table of calls on
-// operands of many sizes answered by PARI/GP and Python (gen_ntheory_refs.py),
-// GMP on random argument lists, the error-return argument, and comb of values that
-// are not rationals.
+// Number-theory builtins through the dispatcher: a reference table of calls on
+// operands of many sizes answered by PARI/GP and Python (data/ntheory_refs.txt, by
+// gen_ntheory_refs.py), GMP on random argument lists, the error-return argument, and
+// comb of values that are not rationals.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +12,7 @@
 #include "support/confcopy.h"
 #include "support/errstate.h"
 #include "support/qgmp.h"
+#include "support/reftable.h"
 
 using namespace velk;
 using namespace velktest;
@@ -25,20 +26,11 @@ class NumberTheory : public ::testing::Test {
     ErrState es;
 };
 
-struct REF {
-    const char *name;
-    std::vector<const char *> args;
-    const char *expected;
-};
-
-const REF refs[] = {
-#include "ntheory_refs.inc"
-};
-
-std::string show(const REF &r) {
-    std::string s = std::string(r.name) + "(";
-    for (size_t i = 0; i < r.args.size(); i++)
-        s += (i ? ", " : "") + std::string(r.args[i]).substr(0, 60);
+// A row of the table: builtin, expected, then the arguments.
+std::string show(const RefRow &r) {
+    std::string s = r.where + ": " + r[0] + "(";
+    for (size_t i = 2; i < r.size(); i++)
+        s += (i > 2 ? ", " : "") + r[i].substr(0, 60);
     return s + ")";
 }
 
@@ -47,20 +39,21 @@ TEST_F(NumberTheory, AgainstTheOracles) {
     ConfCopy cc;
     errmax = -1;
     int failures = 0;
-    for (const REF &r : refs) {
+    for (const RefRow &r : reftable("builtins/data/ntheory_refs.txt", 2, 64)) {
+        const std::string &expected = r[1];
         Args args;
-        for (const char *a : r.args)
-            args.v.push_back(vnum(a));
+        for (size_t i = 2; i < r.size(); i++)
+            args.v.push_back(vnum(r.c(i)));
         std::vector<long> links;
         for (VALUE &v : args.v)
             links.push_back(v.v_num->links);
-        std::string got = outcome(r.name, args);
-        bool ok = got == r.expected;
+        std::string got = outcome(r.c(0), args);
+        bool ok = got == expected;
         for (size_t i = 0; i < args.v.size(); i++)
             ok = ok && args.v[i].v_num->links == links[i];
         if (!ok && ++failures <= 20)
             ADD_FAILURE() << show(r) << ": got " << got.substr(0, 200) << ", want "
-                          << std::string(r.expected).substr(0, 200);
+                          << expected.substr(0, 200);
     }
     EXPECT_EQ(failures, 0);
 }

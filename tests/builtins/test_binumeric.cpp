@@ -1,8 +1,8 @@
-// The numeric builtins through the dispatcher: the generated table of Python's
-// fractions (gen_binum_refs.py) for rounding under every mode, quotients and
-// remainders, quomod, continued fractions, digits, places, logarithms,
-// polynomials, xor and the folds over nested lists; then quomod's faults and
-// refusals and the counts that come from scripts.
+// The numeric builtins through the dispatcher: the reference table of Python's
+// fractions (data/binum_refs.txt, by gen_binum_refs.py) for rounding under every
+// mode, quotients and remainders, quomod, continued fractions, digits, places,
+// logarithms, polynomials, xor and the folds over nested lists; then quomod's
+// faults and refusals and the counts that come from scripts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,22 +13,13 @@
 #include "support/catch.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "support/reftable.h"
 #include "values/list.h"
 
 using namespace velk;
 using namespace velktest;
 
 namespace {
-
-struct NumCase {
-    const char *name;
-    const char *args;       // separated by "|"
-    const char *expected;
-};
-
-const NumCase cases[] = {
-#include "binum_refs.inc"
-};
 
 // The configuration the table assumes: the defaults with epsilon 1e-20, and no
 // limit on error values.
@@ -124,30 +115,32 @@ std::string quomodof(Args &args) {
     return out;
 }
 
+// Each row: the builtin, its arguments separated by "|", the expected result.
 TEST(BiNumeric, TableOfFractions) {
     Env env;
     int failures = 0;
-    for (const NumCase &c : cases) {
+    for (const RefRow &c : reftable("builtins/data/binum_refs.txt", 3)) {
+        const char *name = c.c(0);
         Args args;
-        for (const char *s = c.args; *s;) {
+        for (const char *s = c.c(1); *s;) {
             args.v.push_back(parse(s));
             if (*s == '|')
                 s++;
         }
         std::string got, fatal;
         auto body = [&] {
-            if (strcmp(c.name, "quomod") == 0) {
+            if (strcmp(name, "quomod") == 0) {
                 got = quomodof(args);
                 return;
             }
-            VALUE r = call(c.name, args);
+            VALUE r = call(name, args);
             got = show(r);
             freevalue(&r);
         };
         if (!catching(body, &fatal))
             got = "fatal: " + fatal;
-        if (got != c.expected) {
-            ADD_FAILURE() << c.name << "(" << c.args << ") gave " << got << ", not " << c.expected;
+        if (got != c[2]) {
+            ADD_FAILURE() << c.where << ": " << name << "(" << c[1] << ") gave " << got << ", not " << c[2];
             if (++failures > 50)
                 break;
         }

@@ -1,9 +1,9 @@
-// String builtins through the dispatcher: a generated table of calls on random
+// String builtins through the dispatcher: a reference table of calls on random
 // bytes (NULs and bytes 128-255 included) answered by Python's bytes operations
-// (gen_string_refs.py); the changes that must reach only the first argument's
-// value (shared records, literals of compiled code, the static empty string, one
-// record passed twice); bit setting; and the conversions to text in every output
-// mode.
+// (data/string_refs.txt, by gen_string_refs.py); the changes that must reach only
+// the first argument's value (shared records, literals of compiled code, the static
+// empty string, one record passed twice); bit setting; and the conversions to text
+// in every output mode.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -16,6 +16,7 @@
 #include "support/confcopy.h"
 #include "support/errstate.h"
 #include "support/qgmp.h"
+#include "support/reftable.h"
 #include "values/list.h"
 
 using namespace velk;
@@ -23,16 +24,6 @@ using namespace velktest;
 using namespace std::literals;
 
 namespace {
-
-struct REF {
-    std::string_view name;
-    std::vector<std::string_view> args;
-    std::string_view expected;
-};
-
-const REF refs[] = {
-#include "string_refs.inc"
-};
 
 OCTET octets[256];
 
@@ -80,29 +71,31 @@ class Strings : public ::testing::Test {
     }
 };
 
-// Every row, and the arguments only borrowed: their records keep their links and
-// (for the builtins that do not change strings) their bytes.
+// Every row (builtin, expected, then the arguments), and the arguments only
+// borrowed: their records keep their links and (for the builtins that do not
+// change strings) their bytes.
 TEST_F(Strings, AgainstPython) {
     int failures = 0;
-    for (const REF &r : refs) {
+    for (const RefRow &r : reftable("builtins/data/string_refs.txt", 2, 64)) {
+        const std::string &name = r[0], &expected = r[1];
+        std::vector<std::string_view> argtexts(r.f.begin() + 2, r.f.end());
         Args args;
-        for (std::string_view a : r.args)
+        for (std::string_view a : argtexts)
             args.v.push_back(argof(a));
         std::vector<long> links;
         for (VALUE &v : args.v)
             links.push_back(v.type == V_STRING ? v.v_str->links : 0);
-        std::string name(r.name);
         std::string got = outcome(name.c_str(), args);
-        bool ok = got == r.expected;
+        bool ok = got == expected;
         for (size_t i = 0; i < args.v.size(); i++)
             if (args.v[i].type == V_STRING)
                 ok = ok && args.v[i].v_str->links == links[i];
         if (!ok && ++failures <= 20) {
-            std::string call = name + "(";
-            for (std::string_view a : r.args)
+            std::string call = r.where + ": " + name + "(";
+            for (std::string_view a : argtexts)
                 call += printable(a) + ", ";
             ADD_FAILURE() << call << "): got " << printable(got) << ", want "
-                          << printable(r.expected);
+                          << printable(expected);
         }
     }
     EXPECT_EQ(failures, 0);

@@ -1,9 +1,11 @@
 // The transcendental builtins through the dispatcher: every row against mpmath
-// references (gen_bitrans_refs.py) with each part within the bound and the result
-// type the row gives; every row's error numbers with their texts; bounds of either
-// sign; magnitudes out of range; and the fatal refusals of the rational layer.
+// references (data/bitrans_refs.txt, by gen_bitrans_refs.py) with each part within
+// the bound and the result type the row gives; every row's error numbers with their
+// texts; bounds of either sign; magnitudes out of range; and the fatal refusals of
+// the rational layer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,12 +14,15 @@
 #include "support/alone.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "support/reftable.h"
 
 using namespace velk;
 using namespace velktest;
 
 namespace {
 
+// A row of the table: name, bound, p, re, im, kind, then the real and imaginary
+// part of each argument.
 struct RefCase {
     const char *name;
     int nargs;
@@ -27,6 +32,14 @@ struct RefCase {
     const char *re;
     const char *im;
     char kind;                // 'r' rational, 'c' complex, '?' either
+
+    explicit RefCase(const RefRow &r)
+        : name(r.c(0)), nargs((int)(r.size() - 6) / 2), args{}, bound(r.c(1)), p(atoi(r.c(2))),
+          re(r.c(3)), im(r.c(4)), kind(r[5][0]) {
+        for (int i = 0; i < nargs; i++)
+            for (int part = 0; part < 2; part++)
+                args[i][part] = r.c(6 + 2 * i + part);
+    }
 };
 
 // The configuration of a test, and no limit on error values.
@@ -35,10 +48,6 @@ struct Env {
     int64_t savedmax = errmax;
     Env() { errmax = -1; }
     ~Env() { errmax = savedmax; }
-};
-
-const RefCase refs[] = {
-#include "bitrans_refs.inc"
 };
 
 // "1e-n" or a fraction, either with a sign.
@@ -85,12 +94,14 @@ std::string checkpart(const char *what, NUMBER *got, const char *ref, int p, mpq
 TEST(BiTrans, EveryRowWithinItsBoundOfMpmath) {
     Env env;
     int failures = 0;
-    for (const RefCase &c : refs) {
+    for (const RefRow &row : reftable("builtins/data/bitrans_refs.txt", 6, 12)) {
+        ASSERT_EQ(row.size() % 2, 0u) << row.where << ": an argument without its imaginary part";
+        const RefCase c(row);
         Args args;
         for (int i = 0; i < c.nargs; i++)
             args.v.push_back(varg(c.args[i][0], c.args[i][1]));
         args.v.push_back(vbound(c.bound));
-        std::string where = std::string(c.name) + "(";
+        std::string where = row.where + ": " + c.name + "(";
         for (int i = 0; i < c.nargs; i++)
             where += std::string(i ? ", " : "") + c.args[i][0] + (strcmp(c.args[i][1], "0") ? std::string(" + i*") + c.args[i][1] : "");
         where += std::string(", ") + c.bound + "): ";

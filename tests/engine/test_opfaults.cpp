@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <cstring>
 
 #include "builtins/builtins.h"
 #include "engine/opstack.h"
@@ -339,6 +340,58 @@ TEST(OpFaults, RecordsNoPointerRefersToAreLetGo) {
     EXPECT_EQ(velktest::qstr(kept), "11/3");   // never recycled under q
     EXPECT_TRUE(ptrheld(kept));
     EXPECT_EQ(run({OP_GLOBALVALUE, q, OP_DEREF, OP_RETURN}), "NULL");
+}
+
+// Loops of many more pointers than a sweep waits for, made in functions, a function
+// that a function calls, an eval and an object routine: what the registry holds
+// stays bounded wherever they were made, and the records of the pointers a loop
+// keeps stay held.
+TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
+    velktest::ConfCopy cc;
+    const char *const setup =
+        "define mknum(i) { return &(i + 1/2); }\n"
+        "define mkstr(i) { return &(str(i) + \"x\"); }\n"
+        "define mkboth(i) { local p = mknum(i); return mkstr(i); }\n"
+        "define mkmany(n) { local i, p; for (i = 0; i < n; i++) p = &(str(i) + \"y\"); }\n"
+        "obj holder {x}\n"
+        "define holder_print(a) { local i; for (i = 0; i < 50000; i++) a.x = mknum(i); }\n"
+        "obj holder H = {0}\n";
+    const struct {
+        const char *loop;
+        long kept;   // pointers the loop keeps in the list K
+    } cases[] = {
+        {"for (i = 0; i < 50000; i++) p = mknum(i);", 0},
+        {"for (i = 0; i < 50000; i++) p = mkstr(i);", 0},
+        {"for (i = 0; i < 50000; i++) p = mkboth(i);", 0},
+        {"mkmany(50000);", 0},
+        {"for (i = 0; i < 50000; i++) p = eval(\"&(i + 1/3)\");", 0},
+        {"print H;", 0},
+        {"K = list(); for (i = 0; i < 50000; i++) "
+         "{ p = mknum(i); if (i % 100 == 0) append(K, p); }",
+         500},
+    };
+    closeallinput();
+    resetscanner();
+    openinputstring(setup, (long)strlen(setup));
+    etest::stdoutof([] { EXPECT_EQ(etest::fatal([] { readcommands(0); }), "<returned>"); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.loop);
+        std::string text = std::string(c.loop) + "\n";
+        closeallinput();
+        resetscanner();
+        openinputstring(text.c_str(), (long)text.size());
+        etest::stdoutof([] { EXPECT_EQ(etest::fatal([] { readcommands(0); }), "<returned>"); });
+        EXPECT_LT(ptrheldcount(), 4096);   // not 50000 and more
+        EXPECT_GE(ptrheldcount(), c.kept);
+        if (c.kept > 0) {
+            VALUE *k = &findglobal("K")->value;
+            ASSERT_EQ(k->type, V_LIST);
+            long n = 0;
+            for (LISTELEM *ep = k->v_list->first; ep != nullptr; ep = ep->next, n++)
+                EXPECT_TRUE(ep->value.type == V_NPTR && ptrheld(ep->value.v_nptr));
+            EXPECT_EQ(n, c.kept);
+        }
+    }
 }
 
 } // namespace

@@ -7,7 +7,7 @@ build="${1:-build-fuzz}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 scratch="$(mktemp -d)"   # libFuzzer may add inputs to its first folder: not ours
 trap 'rm -rf "$scratch"' EXIT
-for t in scanner compiler; do
+for t in scanner compiler run; do
   mkdir -p "$scratch/$t"
   "$build/tests/fuzz/fuzz_$t" -runs=0 -close_fd_mask=1 -timeout=30 -rss_limit_mb=4096 \
     "$scratch/$t" "$root/tests/fuzz/corpus/$t" "$root/tests/scripts"

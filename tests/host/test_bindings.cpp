@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 
 #include "host/host.h"
@@ -178,6 +179,34 @@ TEST(BindingFile, SearchAlongThePath) {
         return 0;
     });
     EXPECT_EQ(r.out, "2 1 3 2 -1\n");
+}
+
+// A binding file that cannot be read as one (a directory, an empty file, one
+// whose lines bind nothing) counts as none, whatever the terminal.
+TEST(BindingFile, UnreadableCountsAsNone) {
+    const struct {
+        const char *name;
+        std::string file;
+        std::string out;
+    } cases[] = {
+        {"empty", "", "init 2\n"},
+        {"comments and blanks", "# keys\n\n   \n", "init 2\n"},
+        {"keys unbound, functions and maps unknown", "a\nb nosuch\nmap other\nc yank\n",
+         "init 2\n"},
+        {"one default is a binding", "default yank\n", "init 3\nbase-map default yank base-map\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load({c.file}).out, c.out);
+    }
+    TempDir d;
+    ChildResult r = velktest::run_child([&] {
+        velkpath = d.path().c_str();
+        mkdir((d / "bindings").c_str(), 0700);
+        printf("%d %d\n", hist_init("bindings"), inputdepth());
+        return 0;
+    });
+    EXPECT_EQ(r.out, "2 -1\n");
 }
 
 // Read-once is not asked for: the same file is read at each start.

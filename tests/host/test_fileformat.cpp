@@ -13,6 +13,7 @@
 #include "support/catch.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "support/reftable.h"
 #include "values/block.h"
 #include "values/str.h"
 #include "values/value.h"
@@ -23,15 +24,6 @@ using velktest::read_file;
 using velktest::write_file;
 
 namespace {
-
-struct REF {
-    const char *fmt;
-    std::vector<const char *> args;
-    const char *expected;
-};
-const REF refs[] = {
-#include "format_refs.inc"
-};
 
 VALUE num(const char *q) {
     VALUE v{};
@@ -93,14 +85,18 @@ protected:
     }
 };
 
+// Each row (data/format_refs.txt, by gen_format_refs.py): the format, Python's
+// text, then the arguments, "n:" and a rational or "s:" and a string.
 TEST_F(Format, AgainstPythonFormatting) {
-    for (const REF &r : refs) {
+    for (const velktest::RefRow &r : velktest::reftable("host/data/format_refs.txt", 2, 16)) {
         Vals vals{};
-        for (const char *a : r.args)
+        for (size_t i = 2; i < r.size(); i++) {
+            const char *a = r.c(i);
             vals.v.push_back(a[0] == 'n' ? num(a + 2) : str(a + 2));
+        }
         for (VALUE &x : vals.v)
             vals.p.push_back(&x);
-        EXPECT_EQ(out(r.fmt, vals), r.expected) << r.fmt;
+        EXPECT_EQ(out(r.c(0), vals), r[1]) << r.where << ": " << r[0];
     }
 }
 

@@ -17,6 +17,7 @@
 #include "support/confcopy.h"
 #include "support/errstate.h"
 #include "support/qgmp.h"
+#include "support/reftable.h"
 #include "values/str.h"
 #include "values/value.h"
 
@@ -24,13 +25,6 @@ using namespace velk;
 using velktest::TempDir;
 
 namespace {
-
-struct REF {
-    const char *input, *re, *im, *rest;
-};
-const REF refs[] = {
-#include "scan_refs.inc"
-};
 
 // "num Q", "com RE IM", "str S", "error N" or "null".
 std::string desc(const VALUE &v) {
@@ -103,15 +97,17 @@ protected:
     void SetUp() override { errmax = -1; }
 };
 
+// Each row (data/scan_refs.txt, by gen_scan_refs.py): the input, the real and
+// imaginary part of the value read ("0": a rational), and the text left unread.
 TEST_F(Scanning, NumbersAgainstFractions) {
-    for (const REF &r : refs) {
+    for (const velktest::RefRow &r : velktest::reftable("host/data/scan_refs.txt", 4)) {
+        const std::string &input = r[0], &re = r[1], &im = r[2], &rest = r[3];
         Scan s;
-        scan(s, r.input, "%f", 1);
-        std::string want = std::string(r.im) == "0" ? std::string("num ") + r.re
-                                                   : std::string("com ") + r.re + " " + r.im;
-        EXPECT_EQ(s.count, 1) << r.input;
-        EXPECT_EQ(s.var(0), want) << r.input;
-        EXPECT_EQ(s.rest, r.rest) << r.input;
+        scan(s, input, "%f", 1);
+        std::string want = im == "0" ? "num " + re : "com " + re + " " + im;
+        EXPECT_EQ(s.count, 1) << r.where << ": " << input;
+        EXPECT_EQ(s.var(0), want) << r.where << ": " << input;
+        EXPECT_EQ(s.rest, rest) << r.where << ": " << input;
     }
 }
 

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -98,6 +99,7 @@ constexpr int NORMAL_END = 3;   // the child's status when the editor did not en
 
 struct Session {
     const char *bindings = kBindings;      // null: no binding file
+    bool bindings_dir = false;             // the binding file's name is a directory
     std::vector<std::string> history;      // entered before the first line
     std::vector<std::string> typed;        // chunk i is typed once i + 1 prompts show
     int bufsize = 64;
@@ -205,7 +207,9 @@ Outcome run(const Session &s) {
     t.c_oflag &= ~tcflag_t(OPOST);   // the bytes sent, without newline translation
     tcsetattr(p.fd, TCSANOW, &t);
     TempDir d;
-    if (s.bindings != nullptr)
+    if (s.bindings_dir)
+        mkdir((d / "bindings").c_str(), 0700);
+    else if (s.bindings != nullptr)
         velktest::write_file(d / "bindings", s.bindings);
     int rep[2], inp[2] = {-1, -1};
     if (pipe(rep) != 0 || (s.stdin_pipe && pipe(inp) != 0))
@@ -476,20 +480,37 @@ TEST(LineEditor, EndOfInput) {
 }
 
 // Without a binding file, or without a terminal, lines are read plainly: whole
-// octets counted, a long line in pieces.
+// octets counted, a long line in pieces. A binding file that cannot be read as
+// one counts as none, so the terminal stays in line mode, where Enter ends a line
+// and ^D the input.
 TEST(LineEditor, PlainLines) {
     NEED_A_PTY();
-    {
-        SCOPED_TRACE("no binding file");
+    const struct {
+        const char *name;
+        const char *bindings;
+        bool dir;
+        const char *err;
+    } none[] = {
+        {"no binding file", nullptr, false, ""},
+        {"a directory", nullptr, true, ""},
+        {"an empty file", "", false, ""},
+        {"a file that binds nothing", "# keys\nmap esc-map\na\n^B nosuch\nmap nomap\n^J new-line\n",
+         false, "Unknown function \"nosuch\"\n"},
+    };
+    for (const auto &c : none) {
+        SCOPED_TRACE(c.name);
         Session s;
-        s.bindings = nullptr;
-        s.maxlines = 2;
-        s.typed = {"abc\n", "de\n"};
+        s.bindings = c.bindings;
+        s.bindings_dir = c.dir;
+        s.maxlines = 3;
+        s.typed = {"abc\n", "de\n", k("^D")};
         Outcome o = run(s);
         EXPECT_EQ(o.inits, (std::vector<int>{2, 1}));
-        EXPECT_EQ(o.lines, (std::vector<std::string>{"abc\n", "de\n"}));
-        EXPECT_EQ(o.screen, "> abc\n> de\n");   // the terminal's own echo
+        EXPECT_EQ(o.lines, (std::vector<std::string>{"abc\n", "de\n", ""}));
+        EXPECT_EQ(o.screen, "> abc\n> de\n> ");   // the terminal's own echo
+        EXPECT_EQ(o.status, NORMAL_END);
         EXPECT_EQ(o.linemode, 1);
+        EXPECT_EQ(o.err, c.err);
     }
     {
         SCOPED_TRACE("a pipe for standard input");

@@ -153,13 +153,41 @@ TEST_F(InputStack, WholeLines) {
     longline[8191] = 'A';   // across the buffer's first size
     std::string text = "one\n" + std::string("t\0w\0o\n", 6) + "\n" + longline + "\nlast";
     ASSERT_EQ(openinputstring(text.data(), long(text.size())), 0);
-    const char *want[] = {"one", "two", "", longline.c_str()};
+    const char *want[] = {"one", "two", "", longline.c_str(), "last"};
     for (const char *w : want) {
         char *got = nextinputline();
         ASSERT_NE(got, nullptr);
         EXPECT_STREQ(got, w);
     }
-    EXPECT_EQ(nextinputline(), nullptr);   // a last line without its newline is dropped
+    EXPECT_EQ(nextinputline(), nullptr);   // the end, once the last line is taken
+}
+
+// The end of input ends a last line as a newline would; an end with nothing kept
+// before it (NULs are dropped) is the end.
+TEST_F(InputStack, LastLineWithoutNewline) {
+    struct {
+        std::string text;
+        std::vector<const char *> lines;
+    } cases[] = {
+        {"x", {"x"}},
+        {"a b\nc d", {"a b", "c d"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {std::string("a\n\0\0", 4), {"a"}},
+        {std::string("a\n\0z", 4), {"a", "z"}},
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(openinputstring(c.text.data(), long(c.text.size())), 0);
+        for (const char *w : c.lines) {
+            char *got = nextinputline();
+            ASSERT_NE(got, nullptr) << c.text;
+            EXPECT_STREQ(got, w);
+        }
+        EXPECT_EQ(nextinputline(), nullptr) << c.text;
+        EXPECT_EQ(nextinputline(), nullptr) << c.text;
+        closeinput();
+    }
 }
 
 // ---- terminal levels

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/engine.h"
 #include "host/host.h"
 #include "hostfiles.h"
 #include "support/catch.h"
@@ -152,7 +153,7 @@ protected:
     void SetUp() override { ran.clear(); }
     void TearDown() override {
         velkrc = savedrc;
-        readcommands_hook = nullptr;
+        readcommands_hook = readcommands;
         keepgoing_flag = quiet_flag = 0;
         closeallinput();
     }
@@ -220,6 +221,7 @@ TEST_F(StartupScripts, HomeAndRefusals) {
 }
 
 TEST_F(StartupScripts, WithoutACommandReader) {
+    readcommands_hook = nullptr;
     write_file(d / "rc", "x");
     std::string rc = "::" + (d / "rc");
     velkrc = rc.c_str();
@@ -233,6 +235,31 @@ TEST_F(StartupScripts, WithoutACommandReader) {
     // Nothing to run: no reader needed.
     velkrc = ":missing:";
     EXPECT_TRUE(velktest::catching(run));
+}
+
+// By default the scripts go through the command reader itself. A quit ends its
+// own script only: the host's level below it is still there afterwards.
+TEST_F(StartupScripts, ThroughTheCommandReader) {
+    write_file(d / "a", "print \"a\"; quit; print \"not\"\nprint \"not either\"\n");
+    write_file(d / "b", "print \"b\"\n");
+    std::string rc = (d / "a") + ":" + (d / "b");
+    velktest::ChildResult r = velktest::run_child([&] {
+        libvelk_call_me_first();
+        velkrc = rc.c_str();
+        run_state = RUN_RCFILES;
+        if (openinputstring("host", 4) != 0)
+            return 1;
+        runstartupfiles();
+        std::string rest;
+        int c;
+        while ((c = nextinputchar()) != -1)
+            rest += char(c);
+        printf("depth %d, %s\n", inputdepth(), rest.c_str());
+        return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a\nb\ndepth 0, host\n");
+    EXPECT_EQ(r.err, "");
 }
 
 } // namespace

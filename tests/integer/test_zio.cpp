@@ -274,6 +274,51 @@ TEST(OutChannel, DropDivertsRestoresTheOutermostState) {
     fclose(f);
 }
 
+// Holds and diversions pending in any order, each changing the modes and digits
+// after it began, as a fatal error leaves them: dropping puts back the state from
+// before the outermost. 'h' begins a hold, 'd' a diversion, 'u' ends the last
+// hold, 'v' the last diversion; every step then sets mode, mode2 and digits anew.
+TEST(OutChannel, DropDivertsRestoresTheStateBeforeTheOutermostHold) {
+    struct Case {
+        const char *steps;
+        int mode;   // expected after the drop; the start is 3, 10, 20
+        long digits;
+    } cases[] = {
+        {"h", 3, 20},    {"hh", 3, 20},  {"hd", 3, 20},  {"dh", 3, 20},
+        {"hdh", 3, 20},  {"dhd", 3, 20}, {"hdvh", 3, 20}, {"hu", 2, 2},
+        {"huh", 2, 2},   {"hudh", 2, 2}, {"huhd", 2, 2},  {"dvh", 2, 2},
+        {"hhuu", 4, 4},  {"", 3, 20},
+    };
+    for (const Case &c : cases) {
+        ConfCopy cc;
+        conf->mode = 3;
+        conf->mode2 = 10;
+        conf->display = 20;
+        int step = 0;
+        for (const char *p = c.steps; *p; p++) {
+            switch (*p) {
+            case 'h': math_hold(); break;
+            case 'u': math_unhold(); break;
+            case 'd': math_divert(); break;
+            case 'v': free(math_undivert()); break;
+            }
+            step++;
+            math_setmode(step);
+            math_setmode2(step);
+            math_setdigits(step);
+        }
+        math_dropdiverts();
+        EXPECT_EQ(outdiverts, nullptr) << c.steps;
+        EXPECT_EQ(conf->mode, c.mode) << c.steps;
+        EXPECT_EQ(conf->mode2, c.mode == 3 ? 10 : c.mode) << c.steps;
+        EXPECT_EQ(conf->display, c.digits) << c.steps;
+        // nothing is left pending for the next drop
+        math_setmode(7);
+        math_dropdiverts();
+        EXPECT_EQ(conf->mode, 7) << c.steps;
+    }
+}
+
 TEST(OutChannel, DiversionWithoutConfiguration) {
     conf = nullptr;
     math_divert();

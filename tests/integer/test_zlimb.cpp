@@ -85,6 +85,29 @@ TEST(LimbKernels, SchoolbookProductsAndSquaresAgainstGmp) {
             }
 }
 
+// Exact division by odd numbers works modulo B^n: multiples of d, positive or in
+// two's complement, divide back to the same multiplier.
+TEST(LimbKernels, ExactDivisionByOddNumbers) {
+    std::mt19937_64 rng(8);
+    const LIMB divisors[] = {1, 3, 9, 15, 45, 48195, 42525, 0xffffffffffffffffULL, 0x9e3779b97f4a7c15ULL};
+    for (long n = 1; n <= 12; n++)
+        for (LIMB d : divisors)
+            for (Shape s : shapes)
+                for (int neg = 0; neg < 2; neg++) {
+                    std::vector<LIMB> q = span(rng, n, s), a(n), got(n);
+                    q[n - 1] >>= 1;  // room for the sign
+                    if (neg)
+                        mpn_neg(q.data(), q.data(), n);
+                    mpn_mul_1(a.data(), q.data(), n, d);  // modulo B^n
+                    zl_divexact_odd(got.data(), a.data(), n, d);
+                    ASSERT_EQ(got, q) << where(n, s, neg) << " d=" << d;
+                    if (d == 3) {
+                        zl_divexact_by3(got.data(), a.data(), n);
+                        ASSERT_EQ(got, q) << "by3 " << where(n, s, neg);
+                    }
+                }
+}
+
 // t = a*b mod m for a, b below m, with m's top limb full, 1, all ones or of any
 // length, and operands at m - 1 where the quotient estimate runs shortest.
 TEST(LimbKernels, BarrettRemainderAgainstGmp) {

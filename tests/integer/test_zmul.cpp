@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "integer/zmath.h"
+#include "integer/zmulsplit.h"
 #include "support/confcopy.h"
 #include "support/zgmp.h"
 #include "values/config.h"
@@ -128,6 +129,36 @@ TEST(ZMul, SquaresAgainstGmpForSplitLengths) {
             expect_eq(r, want, "sq2=" + std::to_string(cut) + " n=" + std::to_string(n));
         }
     }
+}
+
+// Digit lengths around each length where the default cuts change the algorithm, for
+// products and squares: balanced, just inside and outside the shapes each split
+// takes (the shorter operand above two thirds, three quarters or five sixths of the
+// longer, or at most half of it), odd digit counts whose top limb is half empty, and signs.
+TEST(ZMul, ProductsAroundEveryAlgorithmChange) {
+    MulCuts c = zl_mulcuts();
+    Operands gen(15);
+    for (long cut : {c.toom3, c.toom4, c.toom6, c.ntt, c.sqtoom3, c.sqtoom4, c.sqtoom6, c.sqntt})
+        for (long la = 2 * cut - 2; la <= 2 * cut + 2; la++) {
+            long limbs = (la + 1) / 2, k3 = 2 * ((limbs + 2) / 3), k4 = 3 * ((limbs + 3) / 4),
+                 k6 = 5 * ((limbs + 5) / 6);
+            for (long lb : {la, la - 1, 2 * k3 - 1, 2 * k3 + 2, 2 * k4 - 1, 2 * k4 + 2, 2 * k6 - 1, 2 * k6 + 2,
+                            la / 2, la / 2 + 2}) {
+                M a, b, want;
+                gen.operand(a, la);
+                gen.operand(b, lb);
+                Z za(toz(a)), zb(toz(b)), r;
+                zmul(za, zb, r.out());
+                mpz_mul(want, a, b);
+                expect_eq(r, want, std::to_string(la) + "x" + std::to_string(lb) + " digits");
+            }
+            M a, want;
+            gen.operand(a, la);
+            Z za(toz(a)), r;
+            zsquare(za, r.out());
+            mpz_mul(want, a, a);
+            expect_eq(r, want, "square of " + std::to_string(la) + " digits");
+        }
 }
 
 // Halves whose top digits are zero must be trimmed inside the recursion: numbers made

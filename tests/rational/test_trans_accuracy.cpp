@@ -1,8 +1,10 @@
 // Every transcendental function against references computed far beyond the bound
-// (gen_trans_refs.py): each part of each result lies within the bound of the true
-// value, and where the function ends by rounding to the bound it is a multiple of it.
+// (data/trans_refs.txt, by gen_trans_refs.py): each part of each result lies within
+// the bound of the true value, and where the function ends by rounding to the bound
+// it is a multiple of it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -11,23 +13,27 @@
 #include "rational/cmath.h"
 #include "support/catch.h"
 #include "support/qgmp.h"
+#include "support/reftable.h"
 
 using namespace velk;
 using namespace velktest;
 
 namespace {
 
+// A row of the table: name, bound, p, re, im, then up to four arguments.
 struct RefCase {
     const char *name;
-    const char *args[4];
-    const char *bound;  // "d:n" for 10^-n, "b:n" for 2^-n
-    int p;              // the reference is R * 10^-p
+    const char *args[4];   // "" for none
+    const char *bound;     // "d:n" for 10^-n, "b:n" for 2^-n
+    int p;                 // the reference is R * 10^-p
     const char *re;
     const char *im;
-};
 
-const RefCase refs[] = {
-#include "rational/trans_refs.inc"
+    explicit RefCase(const RefRow &r)
+        : name(r.c(0)), args{"", "", "", ""}, bound(r.c(1)), p(atoi(r.c(2))), re(r.c(3)), im(r.c(4)) {
+        for (size_t i = 5; i < r.size(); i++)
+            args[i - 5] = r.c(i);
+    }
 };
 
 // A result: the two parts (imaginary zero for a real function), or none.
@@ -180,7 +186,8 @@ std::string checkpart(const char *what, NUMBER *got, const char *ref, int p, mpq
 // Checks the cases whose references have from minp to maxp places.
 int checkrefs(int minp, int maxp, std::map<std::string, int> *counts) {
     int failures = 0;
-    for (const RefCase &c : refs) {
+    for (const RefRow &row : reftable("rational/data/trans_refs.txt", 5, 9)) {
+        const RefCase c(row);
         if (c.p < minp || c.p > maxp)
             continue;
         auto it = table().find(c.name);
@@ -196,7 +203,7 @@ int checkrefs(int minp, int maxp, std::map<std::string, int> *counts) {
         std::string fatal;
         auto body = [&call]() { (*call.fn)(call.args, call.e, &call.out); };
         bool ok = catching(body, &fatal);
-        std::string where = std::string(c.name) + "(" + c.args[0] + ", " + c.args[1] + ", " +
+        std::string where = row.where + ": " + c.name + "(" + c.args[0] + ", " + c.args[1] + ", " +
                             c.args[2] + ", " + c.args[3] + ") bound " + c.bound + ": ";
         std::string msg;
         if (!ok) {

@@ -68,7 +68,8 @@ struct TempHome {
 };
 
 // The case's environment: nothing of ours leaks in but the sanitizers' options.
-std::vector<std::string> caseenv(const std::string &home) {
+std::vector<std::string> caseenv(const std::string &home,
+                                 const std::string &bindings = VELK_BINDINGS_FILE) {
     std::string fixtures = VELK_SCRIPTHOST_FIXTURES;
     std::vector<std::string> env = {
         "PATH=/usr/bin:/bin",
@@ -79,7 +80,7 @@ std::vector<std::string> caseenv(const std::string &home) {
         "PAGER=sh " + fixtures + "/pager",
         "VELKHELP=" + fixtures + "/help",
         "VELKCUSTOMHELP=" + fixtures + "/custhelp",
-        "VELKBINDINGS=" VELK_BINDINGS_FILE,
+        "VELKBINDINGS=" + bindings,
     };
     for (const char *k : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char *v = getenv(k))
@@ -99,9 +100,10 @@ std::vector<char *> cstrings(std::vector<std::string> &v) {
 // and the case's environment (home its HOME); a terminal host leads a session of
 // its own. The child's pid.
 pid_t spawnhost(const std::string &dir, std::vector<std::string> argv, const std::string &home,
-                int in, int out, int err, bool session) {
+                int in, int out, int err, bool session,
+                const std::string &bindings = VELK_BINDINGS_FILE) {
     argv.insert(argv.begin(), VELK_SCRIPTHOST_PATH);
-    std::vector<std::string> env = caseenv(home);
+    std::vector<std::string> env = caseenv(home, bindings);
     std::vector<char *> av = cstrings(argv), ev = cstrings(env);
     fflush(stdout);
     fflush(stderr);
@@ -238,9 +240,10 @@ bool waitscreen(int master, std::string *screen, const std::string &text) {
 }
 
 // The host with -t on a pty, the headers from a case of one line, each line typed
-// once the prompt shows.
+// once the prompt shows; VELKBINDINGS is bindings.
 TtyRun runtty(const std::string &dir, const std::string &headers,
-              const std::vector<std::string> &lines) {
+              const std::vector<std::string> &lines,
+              const std::string &bindings = VELK_BINDINGS_FILE) {
     TtyRun r;
     velktest::Pty p;
     if (p.fd < 0)
@@ -250,7 +253,7 @@ TtyRun runtty(const std::string &dir, const std::string &headers,
         f << headers;
     }
     TempHome home;
-    pid_t pid = spawnhost(dir, {"-t", "tty.vlk"}, home.path, p.fd, p.fd, p.fd, true);
+    pid_t pid = spawnhost(dir, {"-t", "tty.vlk"}, home.path, p.fd, p.fd, p.fd, true, bindings);
     for (const std::string &line : lines) {
         if (!waitscreen(p.master, &r.screen, "; "))
             break;
@@ -279,6 +282,28 @@ TEST(TerminalHost, QuitEndsTheRunAndPutsTheTerminalBack) {
     EXPECT_NE(r.screen.find("42"), std::string::npos) << r.screen;
     EXPECT_TRUE(r.after.c_lflag & ICANON);
     EXPECT_TRUE(r.after.c_lflag & ECHO);
+}
+
+// A VELKBINDINGS that names a directory or an empty file is no binding file:
+// lines are read plainly, so Enter still ends them.
+TEST(TerminalHost, UnreadableBindingsReadLinesPlainly) {
+    velktest::Pty probe;
+    NEED_PTY(probe);
+    TempDir d;
+    {
+        std::ofstream empty(d.d.path + "/empty");
+    }
+    std::string shipped = VELK_BINDINGS_FILE;
+    for (const std::string &bindings : {shipped.substr(0, shipped.rfind('/')), d.d.path + "/empty"}) {
+        SCOPED_TRACE(bindings);
+        // One line: in line mode the terminal echoes a second line typed early
+        // before the answer to the first.
+        TtyRun r = runtty(d.d.path, "", {"print 6 * 7; quit"}, bindings);
+        ASSERT_FALSE(r.killed) << r.screen;
+        EXPECT_EQ(r.status, 50) << r.screen;
+        EXPECT_FALSE(r.charmode);
+        EXPECT_NE(r.screen.find("42"), std::string::npos) << r.screen;
+    }
 }
 
 TEST(TerminalHost, ShellLinesNeedExec) {

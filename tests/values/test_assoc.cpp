@@ -410,7 +410,8 @@ TEST(AssocWalk, ObjectCmpThatFreesAnAssociationDuringComparison) {
 }
 
 // A fatal error while an index prints in fraction mode: the reset after the jump
-// puts the output mode back, and ends the walk it left.
+// (the channel's for the mode, the association's for the walk) puts the output
+// mode back, and ends the walk it left.
 TEST(AssocWalk, ResetRestoresTheModeAfterAFatalIndex) {
     StandIns s;
     ConfCopy cc;
@@ -421,6 +422,7 @@ TEST(AssocWalk, ResetRestoresTheModeAfterAFatalIndex) {
     EXPECT_EQ(cc.c.mode, MODE_FRAC);
     EXPECT_EQ(a.v_assoc->walkers, 1);
     assoc_reset();
+    math_dropdiverts();
     EXPECT_EQ(cc.c.mode, MODE_REAL);
     EXPECT_EQ(a.v_assoc->walkers, 0);
     resetvaluestack();   // as the reset after a jump does: the call left its frame

@@ -2,7 +2,8 @@
 // determinants of random integer and rational matrices up to 12 by 12 (singular
 // ones, zero columns and forced row exchanges among them), rational inverses of
 // every size to 40 by 40, the inverse of complex elements, the 40 by 40 tables made
-// with Python's fractions, the shapes and refusals, trace, transpose, cross and dot
+// with Python's fractions (data/matdet40.txt), the shapes and refusals, trace,
+// transpose, cross and dot
 // products and the identity test.
 #include <gtest/gtest.h>
 
@@ -14,13 +15,12 @@
 #include "values/vtest.h"
 #include "support/confcopy.h"
 #include "support/qgmp.h"
+#include "support/reftable.h"
 
 using namespace velk;
 using namespace velktest;
 
 namespace {
-
-#include "values/data/matdet40.inc"
 
 using QM = std::vector<MQ>;   // n by n, row-major
 
@@ -408,9 +408,14 @@ std::vector<std::string> words(const char *s) {
     return w;
 }
 
+// Each row: the name, the elements in storage order, the determinant; the first
+// also with b and the solution x of A x = b.
 TEST(MatAlg, FortyByFortyAgainstFractions) {
-    for (const Det40 &c : det40) {
-        std::vector<std::string> e = words(c.elems);
+    std::vector<RefRow> rows = reftable("values/data/matdet40.txt", 3, 5);
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows[0].size(), 5u);
+    for (const RefRow &r : rows) {
+        std::vector<std::string> e = words(r.c(1));
         ASSERT_EQ(e.size(), 1600u);
         std::vector<VALUE> elems;
         for (auto &s : e)
@@ -418,10 +423,10 @@ TEST(MatAlg, FortyByFortyAgainstFractions) {
         VALUE m = vmat({{1, 40}, {1, 40}}, elems);
         VALUE d = matdet(m.v_mat);
         ASSERT_EQ(d.type, V_RATIONAL);
-        EXPECT_TRUE(qeq(d.v_num, c.det)) << c.name;
+        EXPECT_TRUE(qeq(d.v_num, r.c(2))) << r.where << ": " << r[0];
         freevalue(&d);
-        if (std::string(c.name) == "integers") {
-            std::vector<std::string> b = words(solve40_b), x = words(solve40_x);
+        if (r.size() == 5) {
+            std::vector<std::string> b = words(r.c(3)), x = words(r.c(4));
             std::vector<VALUE> bv;
             for (auto &s : b)
                 bv.push_back(vnum(s.c_str()));

@@ -1,0 +1,286 @@
+#!/usr/bin/env python3
+"""Random script cases that go after the places where script code runs inside an
+operation: object routines, print hooks, accept and precedes, eval strings and
+scan fields that release or replace the aggregate an operation holds, compound
+assignments through elements, octets and pointers, and builtins called with
+extreme arguments. Each script is a case in standard-input mode (it reads on
+after a fatal error) with no permissions and an alarm that bounds its time.
+
+    gen_scripts.py SEED COUNT DIR [AVOID,...]
+        writes DIR/gen-SEED-N.vlk for N < COUNT, without the shapes named
+        (see Gen.avoid)
+
+The same seed gives the same scripts.
+"""
+import os
+import random
+import sys
+
+HEADER = "## mode: stdin\n## perm: 0\n## alarm: 4\n"
+
+# Values of every kind, the extremes first.
+NUMBERS = ["0", "1", "-1", "2", "1/3", "-7/2", "2^31", "-2^31", "2^63", "2^64 + 1",
+           "-2^63", "10^40", "1e-30", "1e-7", "3i", "1 + 2i", "2^100", "-(2^64)",
+           "0.5", "1/0", "2^-64", "7", "255", "1e10"]
+STRINGS = ['""', '"abc"', '"a\\tb"', '"hello world"', '"x"', '"%d %s"', '"1 2 3"',
+           '"L = 0"', '"\\0"', '"%x %d\\n"']
+OTHERS = ["null()", "error(10001)", "error(20000)", "list()", "list(1, 2, 3)",
+          "assoc()", "blk(4)", "newerror(\"e\")", "&x", "list(list(1, 2), 3)",
+          "1/0", "error()", "L", "M", "A", "O", "s", "b", "P"]
+
+# Who holds aggregates, and the expressions that release or replace them.
+RELEASERS = ["(L = 0)", "pop(L)", "remove(L)", "(M = 0)", "(A = 0)", "(O = 0)",
+             "(s = 0)", "(b = 0)", "(P = 0)", "(Q = 0)", "blkfree(\"nb\")",
+             "eval(\"L = 0\")", "eval(\"M = 0; A = 0\")", "kill()", "L++",
+             "(L = list(9, 8, 7))", "delete(L, 0)", "insert(L, 0, 5)",
+             "append(L, 1, 2, 3)", "(A = assoc())", "(s = \"zz\")",
+             "(L[0] = list(1))", "(x = 0)", "(b = blk(1))", "blk(\"nb\", 1)",
+             "strscan(\"L=0 7\", x, y)", "(G = 0)", "(M = list(1))", "rsearch(L, 1)",
+             "sort(L)", "prune()", "(O = list())", "kill() + kill()"]
+TARGETS = ["L[0]", "L[1]", "L[[0]]", "M[0]", "M[1]", "A[1]", "A[\"k\"]", "O.x", "O.y",
+           "s[0]", "s[1]", "b[0]", "B[0]", "*P", "*Q", "x", "L[0][0]", "G[0]",
+           "M[0][0]", "A[1][0]"]
+OPASSIGN = ["+=", "-=", "*=", "/=", "%=", "//=", "^=", "<<=", ">>=", "&=", "|=", "#=",
+            "~=", "\\=", "**="]
+BINOPS = ["+", "-", "*", "/", "%", "//", "^", "<<", ">>", "&", "|", "#", "~", "\\",
+          "==", "!=", "<", "<=", "&&", "||"]
+ROUTINES = ["add", "sub", "mul", "div", "print", "cmp", "rel", "neg", "inv", "abs",
+            "pow", "inc", "dec", "square", "shift", "scale", "test", "one", "or",
+            "and", "not", "xor", "comp", "content", "hashop", "backslash",
+            "setminus", "assign", "quo", "mod", "int", "frac", "round", "sqrt",
+            "min", "max", "sum", "norm", "conj", "sgn", "fact"]
+HOOKS = ["error_print", "list_print", "mat_print", "blk_print", "octet_print",
+         "nblk_print", "file_print"]
+AGGBUILTINS = ["sort(L)", "search(L, 1)", "rsearch(L, 2)", "count(L, \"g\")",
+               "select(L, \"g\")", "modify(L, \"g\")", "forall(L, \"g\")",
+               "sum(L)", "max(L)", "min(L)", "avg(L)", "reverse(L)", "join(L, L)",
+               "copy(L, L)", "copy(M, L)", "size(L)", "list(L, L)", "head(L, 2)",
+               "tail(L, 2)", "segment(L, 0, 1)", "indices(A, 1)", "sort(M)",
+               "search(M, 2)", "search(A, 5)", "matsum(M)", "mattrans(M)",
+               "det(M)", "inverse(M)", "hash(L)", "str(L)", "printf(\"%d %s\\n\", L, O)",
+               "strprintf(\"%x %d\", O, O)", "printf(\"%.2e %r\\n\", O, L)",
+               "forall(M, \"g\")", "modify(M, \"g\")", "count(M, \"g\")",
+               "search(s, \"b\")", "copy(s, b)", "copy(b, L)", "copy(\"abc\", b, 0, 3)",
+               "blkcpy(b, \"xyz\")", "blkcpy(B, b)", "polyval(L, 2)", "listsum(L)",
+               "sumsq(L)", "strcat(s, s)", "substr(s, 1, 2)", "cmp(L, L)", "L == M",
+               "strscan(\"1 2 3\", L[0], A[1], O.x)", "sscanf(\"4 5\", \"%d %d\", L[0], L[1])",
+               "scan(x)", "fscan(files(0), x)", "xor(L, 1)", "fcnt(L, 2)",
+               "ptest(L, 1)", "eval(\"L\")", "eval(s)", "sizeof(L)", "memsize(A)",
+               "quomod(L[0], 3, L[1], L[2])", "quomod(7, 3, x, *P)", "swap(L[0], L[1])",
+               "swap(*P, x)", "swap(A[1], O.x)", "errcount()", "errmax(3)", "errno(x)",
+               "strerror(x)", "iserror(x)", "error(x)", "isnull(L)", "pop(L)",
+               "push(L, L)", "append(L, L)", "insert(L, 1, L)", "rm()", "makelist(3)",
+               "randperm(L)", "prevcand(L)", "bernoulli(L)", "config(\"mode\", \"hex\")",
+               "config(\"display\", 3)", "base(16)", "assoc()[1]",
+               "printf(\"%d %d %s\\n\", L[0], L[1], O)", "strprintf(\"%d %c\", M[0], B[1])",
+               "max(L[0], L[1], O)", "sum(M[0], M[1])", "avg(A[1], O)"]
+# Builtins with numeric arguments, for extreme values.
+NUMBUILTINS = {
+    1: ["abs", "sqrt", "exp", "ln", "log", "sin", "cos", "tan", "cot", "csc", "sec",
+        "sinh", "cosh", "tanh", "coth", "csch", "sech", "asin", "acos", "atan",
+        "acot", "asec", "acsc", "asinh", "acosh", "atanh", "acoth", "asech",
+        "acsch", "gd", "agd", "fact", "isqrt", "iroot", "bernoulli", "euler",
+        "catalan", "fib", "factor", "lcmfact", "pfact", "nextprime", "prevprime",
+        "isprime", "ptest", "frem", "gcd", "lcm", "floor", "ceil", "int", "frac",
+        "num", "den", "highbit", "lowbit", "popcnt", "digits", "places", "sgn",
+        "round", "bround", "trunc", "btrunc", "char", "ord", "str", "istype",
+        "pix", "jacobi", "cfappr", "cfsim", "hnrmod", "ilog2", "ilog10", "log2",
+        "erfc", "erf", "cas", "cis", "versin", "coversin", "exsec", "excsc",
+        "crd", "ahaversin", "haversin", "randbit", "random", "rand", "srand",
+        "srandom", "bit", "comb", "perm", "root", "power", "scale", "stirling",
+        "lnf", "gamma", "zeta", "psi", "mmin", "appr", "near", "ceil", "size",
+        "blk", "makelist", "strlen", "strrep", "sum", "mattrace",
+        "prod", "ssq", "cmp", "polyval", "ilog", "iroot", "digit", "nextcand",
+        "prevcand", "isqrt", "sqrt", "quo", "mod", "modexp", "pmod", "minv",
+        "cos", "tan", "cot", "csc", "sec"],
+}
+NUMBUILTINS[2] = NUMBUILTINS[1]
+
+
+SCANS = ("strscan", "sscanf", "scan(", "fscan")
+SLOW = ("2^31", "-2^31", "1e10")
+
+
+class Gen:
+    """avoid: shapes of fault classes already known, left out so that a run finds
+    others: "opassign" (compound assignments whose right side runs script code),
+    "scan" (scans into elements), "slow" (sizes that take minutes)."""
+
+    def __init__(self, rnd, avoid=()):
+        self.r = rnd
+        self.avoid = set(avoid)
+        # "slow": no sizes that make one operation run for minutes (10^(2^31) for
+        # round's places, x^(2^31)), which no interrupt stops.
+        self.numbers = [n for n in NUMBERS if "slow" not in self.avoid or n not in SLOW]
+
+    def aggbuiltin(self):
+        while True:
+            b = self.pick(AGGBUILTINS)
+            if "scan" not in self.avoid or not any(k in b for k in SCANS):
+                return b
+
+    def opassign(self, depth=0):
+        """A compound assignment to an element."""
+        if "opassign" in self.avoid:
+            return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN),
+                                 self.pick(self.numbers))
+        return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN), self.value(depth))
+
+    def pick(self, seq):
+        return self.r.choice(seq)
+
+    def value(self, depth=0):
+        k = self.r.random()
+        if k < 0.35:
+            return self.pick(self.numbers)
+        if k < 0.5:
+            return self.pick(STRINGS)
+        if k < 0.65 or depth > 2:
+            return self.pick(OTHERS)
+        if k < 0.75:
+            return self.releaser()
+        if k < 0.85:
+            return "%s %s %s" % (self.value(depth + 1), self.pick(BINOPS),
+                                 self.value(depth + 1))
+        if k < 0.92:
+            return self.pick(TARGETS)
+        return self.numcall(depth + 1)
+
+    def releaser(self):
+        while True:
+            r = self.pick(RELEASERS)
+            if "scan" not in self.avoid or "scan" not in r:
+                return r
+
+    def numcall(self, depth=0):
+        n = self.r.choice([1, 1, 2, 2, 3])
+        args = ", ".join(self.pick(self.numbers) if self.r.random() < 0.8 else self.value(depth + 1)
+                         for _ in range(n))
+        return "%s(%s)" % (self.pick(NUMBUILTINS[1]), args)
+
+    def body(self):
+        """What a routine, hook or helper does before it returns."""
+        parts = []
+        for _ in range(self.r.randint(0, 3)):
+            k = self.r.random()
+            if k < 0.55:
+                parts.append(self.releaser() + ";")
+            elif k < 0.7:
+                parts.append("print %s,;" % self.value(2))
+            elif k < 0.8:
+                parts.append(self.opassign(2) + ";")
+            elif k < 0.9:
+                parts.append("x = %s;" % self.aggbuiltin())
+            else:
+                parts.append("if (busy++ < 2) %s;" % self.aggbuiltin())
+        return " ".join(parts)
+
+    def retval(self, params):
+        return self.pick(params + ["1", "0", "-1", "list(1)", "\"r\"", "1/0", "null()",
+                                   params[0] + " + 1" if params else "2", "L", "O"])
+
+    def define(self, name, params):
+        return "define %s(%s) { %s return %s; }" % (name, ", ".join(params), self.body(),
+                                                     self.retval(list(params)))
+
+    def setup(self):
+        """Fresh aggregates in every holder."""
+        lines = ["L = list(4, 2, list(1, 2), 3)", "mat M[3] = {1, 2, 3}",
+                 "A = assoc(); A[1] = 5; A[\"k\"] = list(1, 2); A[1, 2] = 3",
+                 "obj pt O = {1, 2}", "s = \"abc\" + \"def\"", "b = blk(10)",
+                 "B = blk(\"nb\", 10)", "x = 7; y = 3", "P = &L[0]; Q = &s[1]",
+                 "G = list(1, 2, 3)", "busy = 0"]
+        # Aggregates of objects: walks over them call the routines.
+        if self.r.random() < 0.5:
+            lines += self.r.sample(["L = list(O, 2, O, list(O))", "mat M[3] = {O, 1, O}",
+                                    "A = assoc(); A[1] = O; A[O] = 2",
+                                    "G = list(O, O); G[0].x = list(O)",
+                                    "mat M[2, 2] = {O, O, O, 1}", "obj pt O = {O, L}"], 2)
+        self.r.shuffle(lines)
+        return lines[:self.r.randint(3, len(lines))]
+
+    def statement(self):
+        k = self.r.random()
+        if k < 0.22:
+            return self.opassign()
+        if k < 0.3:
+            return "%s = %s" % (self.pick(TARGETS), self.value())
+        if k < 0.45:
+            return "x = " + self.aggbuiltin()
+        if k < 0.55:
+            return "print %s, %s" % (self.value(), self.value())
+        if k < 0.62:
+            return "x = " + self.numcall()
+        if k < 0.7:
+            return "%s++; %s--" % (self.pick(TARGETS), self.pick(TARGETS))
+        if k < 0.75:
+            return "x = %s %s %s" % (self.pick(["O", "L", "M", "A", "s", "b", "*P"]),
+                                     self.pick(BINOPS), self.value())
+        if k < 0.8 and "opassign" not in self.avoid:
+            return "P = &%s; Q = &%s; *P %s *Q" % (self.pick(TARGETS), self.pick(TARGETS),
+                                                   self.pick(OPASSIGN))
+        if k < 0.85:
+            return "x = eval(\"%s\")" % self.statement().replace("\\", "\\\\").replace('"', '\\"')
+        if k < 0.9:
+            return "for (i = 0; i < 3; i++) { %s; }" % self.statement()
+        if k < 0.94:
+            return "{ local t; t = %s; t %s %s; print t; }" % (self.value(),
+                                                              self.pick(OPASSIGN),
+                                                              self.value())
+        if k < 0.97:
+            return self.pick(["x = -O; x = O; x = O + O; print O", "x = M * M", "x = M + M",
+                              "x = -M", "x = L == G", "x = A == A", "print L, M, A",
+                              "x = M == M", "x = M^2", "x = inverse(M)", "x = det(M)",
+                              "x = L + 1", "x = list(O, O) * 2", "x = O * M",
+                              "x = sort(list(O, O, O))", "x = hash(O)", "x = str(O)",
+                              "x = cmp(O, O)", "x = avg(L)", "x = min(L)",
+                              "x = strprintf(\"%d %s %r %e\", O, L, M, A)",
+                              "printf(\"%x %d\\n\", O, O)", "x = mat_print(M)"])
+        return "; ".join(self.setup())
+
+    def script(self):
+        out = [HEADER]
+        out.append("global L, M, A, O, s, b, B, P, Q, x, y, G, busy, i")
+        out.append(self.pick(["obj pt {x, y}", "obj pt {x, y}", "obj pt {a, x, y}"]))
+        out.append("obj q {v}")
+        # Routines and hooks, some of them.
+        for r in self.r.sample(ROUTINES, self.r.randint(2, 12)):
+            n = 3 if r in ("quo", "mod", "round", "sqrt") else (
+                1 if r in ("print", "neg", "inv", "test", "one", "not", "comp", "content",
+                           "backslash", "int", "frac", "inc", "dec", "square", "min",
+                           "max", "sum", "norm", "conj", "sgn", "fact") else 2)
+            out.append(self.define("pt_" + r, ["a", "b", "c"][:n]))
+        for h in self.r.sample(HOOKS, self.r.randint(0, 4)):
+            out.append(self.define(h, ["a"]))
+        if self.r.random() < 0.5:
+            out.append(self.define("accept", ["a", "b"]))
+        if self.r.random() < 0.5:
+            out.append(self.define("precedes", ["a", "b"]))
+        out.append(self.define("kill", []))
+        out.append(self.define("g", ["a"]))
+        out.append(self.define("prune", []))
+        out.extend(self.setup())
+        for _ in range(self.r.randint(10, 40)):
+            if self.r.random() < 0.25:
+                out.extend(self.setup())
+            out.append(self.statement())
+        return "\n".join(out) + "\n"
+
+
+def write(seed, count, folder, avoid=()):
+    os.makedirs(folder, exist_ok=True)
+    for n in range(count):
+        g = Gen(random.Random("%d/%d" % (seed, n)), avoid)
+        with open(os.path.join(folder, "gen-%d-%d.vlk" % (seed, n)), "w") as f:
+            f.write(g.script())
+
+
+def main():
+    if len(sys.argv) not in (4, 5):
+        sys.exit(__doc__)
+    avoid = sys.argv[4].split(",") if len(sys.argv) == 5 else ()
+    write(int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], avoid)
+
+
+if __name__ == "__main__":
+    main()
