@@ -207,7 +207,8 @@ static VALUE *assignedholder(FUNCDEF *fp, STRING *s) {
 
 bool extendstring(FUNCDEF *fp, bool rev) {
     VALUE *left = stackptr - 1;
-    VALUE *x = derefentry(left), *y = derefentry(stackptr);
+    // the left operand was pushed before the right-hand side ran: checked reads
+    VALUE *x = operand(left), *y = operand(stackptr);
     if (x->type != V_STRING || y->type != V_STRING)
         return false;
     STRING *s = x->v_str;
