@@ -3,13 +3,16 @@
 // Other files include engine/engine.h.
 #pragma once
 
-#include "engine/engine.h"
+#include "engine/opstack.h"
 
 namespace velk {
 
-// The value an entry means: the target of an address, else the entry itself.
+// The value an entry means: the target of an address, else the entry itself. The
+// entry is checked against its trail first, an octet entry's octet too: the left
+// operand of a compound assignment was pushed before its right-hand side ran, and
+// that may have released what it designates.
 inline VALUE *derefentry(VALUE *e) {
-    return e->type == V_ADDRESS ? e->v_addr : e;
+    return readentry(e);
 }
 
 // Frees a stack entry; a rational it owns costs one reference drop.
