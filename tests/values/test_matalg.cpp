@@ -2,9 +2,9 @@
 // determinants of random integer and rational matrices up to 12 by 12 (singular
 // ones, zero columns and forced row exchanges among them), rational inverses of
 // every size to 40 by 40, the inverse of complex elements, the 40 by 40 tables made
-// with Python's fractions (data/matdet40.txt), the shapes and refusals, trace,
-// transpose, cross and dot
-// products and the identity test.
+// with Python's fractions (data/matdet40.txt), determinants and inverses of small
+// matrices made with them too (data/matsmall.txt), the shapes and refusals, trace,
+// transpose, cross and dot products and the identity test.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -445,6 +445,50 @@ TEST(MatAlg, FortyByFortyAgainstFractions) {
         }
         freevalue(&m);
     }
+}
+
+// Each row: the name, the size n, the elements in storage order, the determinant
+// and the inverse in storage order, or "-" when there is none. Bounds vary by row,
+// and every number made is given back, whether the inverse exists or not.
+TEST(MatAlg, SmallMatricesAgainstFractions) {
+    std::vector<RefRow> rows = reftable("values/data/matsmall.txt", 5);
+    ASSERT_GT(rows.size(), 80u);
+    int singular = 0;
+    for (size_t k = 0; k < rows.size(); k++) {
+        const RefRow &r = rows[k];
+        long n = std::stol(r[1]), lo = (long)(k % 3) - 1;
+        std::vector<std::string> e = words(r.c(2));
+        ASSERT_EQ(e.size(), (size_t)(n * n)) << r.where;
+        std::vector<VALUE> elems;
+        for (auto &s : e)
+            elems.push_back(vnum(s.c_str()));
+        VALUE m = vmat({{lo, lo + n - 1}, {-lo, -lo + n - 1}}, elems);
+        Live before = live();
+        VALUE d = matdet(m.v_mat);
+        ASSERT_EQ(d.type, V_RATIONAL) << r.where;
+        EXPECT_TRUE(qeq(d.v_num, r.c(3))) << r.where << ": " << r[0];
+        freevalue(&d);
+        if (r[4] == "-") {
+            EXPECT_EQ(fatal([&] { matinv(m.v_mat); }), "Matrix is not invertible") << r[0];
+            singular++;
+        } else {
+            std::vector<std::string> want = words(r.c(4));
+            VALUE inv = vtyped(V_MATRIX, matinv(m.v_mat));
+            ASSERT_EQ(inv.v_mat->size, n * n) << r[0];
+            EXPECT_EQ(inv.v_mat->min[0], lo);
+            EXPECT_EQ(inv.v_mat->min[1], -lo);
+            for (long i = 0; i < n * n; i++) {
+                VALUE *x = &inv.v_mat->table[i];
+                ASSERT_EQ(x->type, V_RATIONAL) << r[0];
+                EXPECT_EQ(x->subtype, 0);
+                EXPECT_TRUE(qeq(x->v_num, want[i].c_str())) << r.where << ": " << r[0] << " at " << i;
+            }
+            freevalue(&inv);
+        }
+        EXPECT_EQ(live().numbers, before.numbers) << r[0];
+        freevalue(&m);
+    }
+    EXPECT_GE(singular, 15);
 }
 
 TEST(MatAlg, ShapesAndRefusals) {
