@@ -97,6 +97,9 @@ extern uint8_t keeprunning;   // bit 0 clear: a QUIT or ABORT is stopping the ru
 extern int64_t execdepth;     // active execfunc calls
 extern const char *curfuncname;
 extern int64_t curfuncline;
+// The code index of the running opcode that takes no operand, set before its
+// handler runs: a handler may look at the opcode that follows it in fp's code.
+extern uint64_t oppc;
 extern VALUE oldvalue;        // the "." of the language
 extern int savevalflag;
 extern int dumpnames;         // printopcode names locals and parameters

@@ -133,6 +133,9 @@ bool walkallvalues(WALKVISIT *visit, void *arg);
 // Value and octet pointers keep the trail of the address they were made from.
 void ptrremember(VALUE *entry);                 // entry: an address or octet entry
 bool ptrrecall(void *addr, bool octet, TRAIL *t);
+// Whether an octet pointer remembered may lie in [lo, hi): true also when there are
+// more than budget entries to look at.
+bool ptroctetsin(const void *lo, const void *hi, long budget);
 // Number and string pointers: the records pointed at are held by a registry so that
 // they are never recycled under a pointer; a record held by nothing else reads null.
 void ptrhold(void *rec, int16_t type);           // takes over one reference

@@ -296,19 +296,19 @@ static inline bool rationals(NUMBER **a, NUMBER **b) {
 
 // ---- arithmetic
 
-void o_add(FUNCDEF *) {
+void o_add(FUNCDEF *fp) {
     NUMBER *a, *b;
     if (rationals(&a, &b))
         replacepair(addq(a, b));
-    else
+    else if (!extendstring(fp, false))
         arithmetic(addvalue);
 }
 
-void o_sub(FUNCDEF *) {
+void o_sub(FUNCDEF *fp) {
     NUMBER *a, *b;
     if (rationals(&a, &b))
         replacepair(subq(a, b));
-    else
+    else if (!extendstring(fp, true))
         arithmetic(subvalue);
 }
 

@@ -54,6 +54,12 @@ inline void replacepairvalue(VALUE *r) {
     *stackptr = *r;
 }
 
+// The pair's string result when it can be made by extending the left operand's
+// string in place, as the value operator with those operands would make it (the
+// opcode's operands are the top two entries): s + t, or with rev s - t. False,
+// with nothing changed, when it cannot (engine/opassign.cpp).
+bool extendstring(FUNCDEF *fp, bool rev);
+
 // The shared rational 0 or 1 with one more reference.
 inline NUMBER *truth(bool b) {
     return qretain(b ? &_qone_ : &_qzero_);
