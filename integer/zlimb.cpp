@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace velk {
 
 #if defined(__x86_64__)
@@ -114,11 +118,104 @@ LIMB zl_sub(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
     return zl_sub_1(r + bn, a + bn, an - bn, c);
 }
 
+#if defined(__x86_64__)
+// Processors with mulx and adcx/adox (BMI2, ADX) keep two carry chains in flight in
+// one row, the products' high halves into the next low ones (CF) and the sums into r
+// (OF): the schoolbook rows run markedly faster there. Asked once.
+static bool detect_adx() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));
+}
+
+static bool adx_refused = false;
+
+static bool has_adx() {
+    static const bool adx = detect_adx();
+    return adx && !adx_refused;
+}
+
+// One limb of a row at byte offset off: lo = low half of a[i] * d plus prev (CF)
+// plus r[i] (OF), stored back; hi keeps the high half for the next limb.
+#define ZL_ADX_STEP(off, prev, lo, hi)                    \
+    "mulx " off "(%[a],%[i],8), %[" lo "], %[" hi "]\n\t" \
+    "adcx %[" prev "], %[" lo "]\n\t"                     \
+    "adox " off "(%[r],%[i],8), %[" lo "]\n\t"            \
+    "movq %[" lo "], " off "(%[r],%[i],8)\n\t"
+
+// r[0 .. n) += a[0 .. n) * d for n >= 1, returning the carry limb. The n mod 4 odd
+// limbs go first, then rounds of four; the index runs up to 0 in rcx, since neither
+// lea nor jrcxz touches the two chains' flags. Only for has_adx().
+__attribute__((always_inline)) static inline LIMB addmul_row_adx(LIMB *r, const LIMB *a, long n,
+                                                                 LIMB d) {
+    LIMB c, l0, h0, h1;
+    long i = -n;
+    __asm__("cmpq $1, %[t]\n\t"
+            "je 11f\n\t"
+            "cmpq $2, %[t]\n\t"
+            "je 12f\n\t"
+            "cmpq $3, %[t]\n\t"
+            "je 13f\n\t"
+            "xorl %k[c], %k[c]\n\t"  // xor clears CF and OF too
+            "jmp 20f\n"
+            "11:\n\t"
+            "xorl %k[c], %k[c]\n\t"
+            ZL_ADX_STEP("0", "c", "l0", "h0")
+            "movq %[h0], %[c]\n\t"
+            "leaq 1(%[i]), %[i]\n\t"
+            "jmp 19f\n"
+            "12:\n\t"
+            "xorl %k[c], %k[c]\n\t"
+            ZL_ADX_STEP("0", "c", "l0", "h0")
+            ZL_ADX_STEP("8", "h0", "l0", "c")
+            "leaq 2(%[i]), %[i]\n\t"
+            "jmp 19f\n"
+            "13:\n\t"
+            "xorl %k[c], %k[c]\n\t"
+            ZL_ADX_STEP("0", "c", "l0", "h0")
+            ZL_ADX_STEP("8", "h0", "l0", "h1")
+            ZL_ADX_STEP("16", "h1", "l0", "c")
+            "leaq 3(%[i]), %[i]\n"
+            "19:\n\t"
+            "jrcxz 30f\n"
+            "20:\n\t"
+            ZL_ADX_STEP("0", "c", "l0", "h0")
+            ZL_ADX_STEP("8", "h0", "l0", "h1")
+            ZL_ADX_STEP("16", "h1", "l0", "h0")
+            ZL_ADX_STEP("24", "h0", "l0", "c")
+            "leaq 4(%[i]), %[i]\n\t"
+            "jrcxz 30f\n\t"
+            "jmp 20b\n"
+            "30:\n\t"
+            "movl $0, %k[l0]\n\t"  // mov leaves the flags for the two folds
+            "adcx %[l0], %[c]\n\t"
+            "adox %[l0], %[c]"
+            : [c] "=&r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [h1] "=&r"(h1), [i] "+&c"(i)
+            : [a] "r"(a + n), [r] "r"(r + n), [t] "r"(n & 3), "d"(d)
+            : "cc", "memory");
+    return c;
+}
+#undef ZL_ADX_STEP
+#endif
+
+bool zl_adx_rows(bool on) {
+#if defined(__x86_64__)
+    adx_refused = !on;
+    return has_adx();
+#else
+    (void)on;
+    return false;
+#endif
+}
+
 LIMB zl_mul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
     return zl_mul_row(r, a, n, d);
 }
 
 LIMB zl_addmul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
+#if defined(__x86_64__)
+    if (n > 0 && has_adx())
+        return addmul_row_adx(r, a, n, d);
+#endif
     return zl_addmul_row(r, a, n, d);
 }
 
@@ -128,6 +225,13 @@ LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
 
 void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
     r[an] = zl_mul_row(r, a, an, b[0]);
+#if defined(__x86_64__)
+    if (has_adx()) {
+        for (long j = 1; j < bn; j++)
+            r[an + j] = addmul_row_adx(r + j, a, an, b[j]);
+        return;
+    }
+#endif
     for (long j = 1; j < bn; j++)
         r[an + j] = zl_addmul_row(r + j, a, an, b[j]);
 }
@@ -194,6 +298,12 @@ void zl_sqr_basecase(LIMB *r, const LIMB *a, long n) {
     // The cross products once, at r[1 .. 2n-1); then doubled, and the squares added.
     r[0] = 0;
     r[n] = zl_mul_row(r + 1, a + 1, n - 1, a[0]);
+#if defined(__x86_64__)
+    if (has_adx()) {
+        for (long i = 1; i + 1 < n; i++)
+            r[n + i] = addmul_row_adx(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    } else
+#endif
     for (long i = 1; i + 1 < n; i++)
         r[n + i] = zl_addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     r[2 * n - 1] = 0;

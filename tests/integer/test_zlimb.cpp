@@ -42,7 +42,20 @@ std::string where(long n, int sa, int sb) {
 
 } // namespace
 
-TEST(LimbKernels, SingleLimbProductsAgainstGmp) {
+// The rows by mulx and adcx/adox where the processor has them, and the plain loops.
+class RowPaths : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (zl_adx_rows(GetParam()) != GetParam())
+            GTEST_SKIP() << "no mulx and adcx/adox here";
+    }
+    void TearDown() override { zl_adx_rows(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(LimbKernels, RowPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "adx" : "plain"; });
+
+TEST_P(RowPaths, SingleLimbProductsAgainstGmp) {
     std::mt19937_64 rng(5);
     const LIMB factors[] = {0, 1, ~(LIMB)0, (LIMB)1 << 63, 0x9e3779b97f4a7c15ULL};
     for (long n = 1; n <= 19; n++)
@@ -65,7 +78,7 @@ TEST(LimbKernels, SingleLimbProductsAgainstGmp) {
                 }
 }
 
-TEST(LimbKernels, SchoolbookProductsAndSquaresAgainstGmp) {
+TEST_P(RowPaths, SchoolbookProductsAndSquaresAgainstGmp) {
     std::mt19937_64 rng(6);
     for (long an = 1; an <= 40; an += an < 12 ? 1 : 7)
         for (Shape sa : shapes)
