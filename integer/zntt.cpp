@@ -262,7 +262,9 @@ static void ntt_forward_from(LIMB *a, int lg, size_t used, LIMB p, const LIMB *z
     ntt_forward(a, lg, first, p, z);
 }
 
-static void ntt_inverse(LIMB *a, int lg, LIMB p, const LIMB *zi) {
+// Out of line: inlined into ntt_run, whose loops hold many values, it kept p and its
+// pointers on the stack and ran slower than the forward transform.
+__attribute__((noinline)) static void ntt_inverse(LIMB *a, int lg, LIMB p, const LIMB *zi) {
     const size_t n = (size_t)1 << lg;
     const LIMB p2 = 2 * p;
     for (size_t len = 1, blocks = n / 2; len < n; len *= 2, blocks /= 2) {
