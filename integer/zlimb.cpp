@@ -12,51 +12,64 @@
 namespace velk {
 
 #if defined(__x86_64__)
-// Four limbs per round in one carry chain kept in the flags across rounds (lea and
-// dec leave the carry alone).
+// One carry chain kept in the flags throughout (lea, mov and dec leave the carry
+// alone): the n mod 4 odd limbs first, entered by a branch taken before the chain
+// starts, then rounds of four. Short spans, frequent in the splits' bottom levels,
+// thus take no loop in C after the rounds.
+#define ZL_ADDSUB_STEP(op, off)                     \
+    "movq " off "(%[a],%[i],8), %[t]\n\t"           \
+    op " " off "(%[b],%[i],8), %[t]\n\t"            \
+    "movq %[t], " off "(%[r],%[i],8)\n\t"
 #define ZL_ADDSUB_N(op)                                                              \
-    LIMB c = 0;                                                                      \
-    long rounds = n / 4, i = 0;                                                      \
-    if (rounds) {                                                                    \
-        LIMB t;                                                                      \
-        __asm__("clc\n"                                                              \
-                "1:\n\t"                                                             \
-                "movq (%[a],%[i],8), %[t]\n\t" op " (%[b],%[i],8), %[t]\n\t"       \
-                "movq %[t], (%[r],%[i],8)\n\t"                                       \
-                "movq 8(%[a],%[i],8), %[t]\n\t" op " 8(%[b],%[i],8), %[t]\n\t"     \
-                "movq %[t], 8(%[r],%[i],8)\n\t"                                      \
-                "movq 16(%[a],%[i],8), %[t]\n\t" op " 16(%[b],%[i],8), %[t]\n\t"   \
-                "movq %[t], 16(%[r],%[i],8)\n\t"                                     \
-                "movq 24(%[a],%[i],8), %[t]\n\t" op " 24(%[b],%[i],8), %[t]\n\t"   \
-                "movq %[t], 24(%[r],%[i],8)\n\t"                                     \
-                "leaq 4(%[i]), %[i]\n\t"                                             \
-                "decq %[k]\n\t"                                                      \
-                "jnz 1b\n\t"                                                         \
-                "setc %b[c]"                                                         \
-                : [t] "=&r"(t), [i] "+&r"(i), [k] "+&r"(rounds), [c] "+&q"(c)        \
-                : [a] "r"(a), [b] "r"(b), [r] "r"(r)                                 \
-                : "cc", "memory");                                                   \
-    }
+    if (n <= 0)                                                                      \
+        return 0;                                                                    \
+    LIMB t, c = 0;                                                                   \
+    long i = -n, k = n / 4;                                                          \
+    __asm__("cmpq $1, %[odd]\n\t"                                                    \
+            "je 11f\n\t"                                                             \
+            "cmpq $2, %[odd]\n\t"                                                    \
+            "je 12f\n\t"                                                             \
+            "cmpq $3, %[odd]\n\t"                                                    \
+            "je 13f\n\t"                                                             \
+            "clc\n\t"                                                                \
+            "jmp 20f\n"                                                               \
+            "13:\n\t"                                                                \
+            "clc\n\t" ZL_ADDSUB_STEP(op, "0") ZL_ADDSUB_STEP(op, "8")                 \
+            ZL_ADDSUB_STEP(op, "16")                                                 \
+            "leaq 3(%[i]), %[i]\n\t"                                                 \
+            "jmp 20f\n"                                                               \
+            "12:\n\t"                                                                \
+            "clc\n\t" ZL_ADDSUB_STEP(op, "0") ZL_ADDSUB_STEP(op, "8")                 \
+            "leaq 2(%[i]), %[i]\n\t"                                                 \
+            "jmp 20f\n"                                                               \
+            "11:\n\t"                                                                \
+            "clc\n\t" ZL_ADDSUB_STEP(op, "0")                                         \
+            "leaq 1(%[i]), %[i]\n"                                                    \
+            "20:\n\t"                                                                \
+            "jrcxz 30f\n"                                                             \
+            "21:\n\t"                                                                \
+            ZL_ADDSUB_STEP(op, "0") ZL_ADDSUB_STEP(op, "8") ZL_ADDSUB_STEP(op, "16")  \
+            ZL_ADDSUB_STEP(op, "24")                                                 \
+            "leaq 4(%[i]), %[i]\n\t"                                                 \
+            "decq %[k]\n\t"                                                          \
+            "jnz 21b\n"                                                               \
+            "30:\n\t"                                                                \
+            "setc %b[c]"                                                             \
+            : [t] "=&r"(t), [i] "+&r"(i), [k] "+&c"(k), [c] "+&q"(c)                 \
+            : [a] "r"(a + n), [b] "r"(b + n), [r] "r"(r + n), [odd] "r"(n & 3)       \
+            : "cc", "memory");                                                       \
+    return c;
 
 LIMB zl_add_n(LIMB *r, const LIMB *a, const LIMB *b, long n) {
     ZL_ADDSUB_N("adcq")
-    for (; i < n; i++) {
-        LIMB x = a[i], s = x + b[i] + c;
-        c = c ? s <= x : s < x;
-        r[i] = s;
-    }
-    return c;
 }
 
 LIMB zl_sub_n(LIMB *r, const LIMB *a, const LIMB *b, long n) {
     ZL_ADDSUB_N("sbbq")
-    for (; i < n; i++) {
-        LIMB x = a[i], y = b[i], s = x - y - c;
-        c = c ? x <= y : x < y;
-        r[i] = s;
-    }
-    return c;
 }
+
+#undef ZL_ADDSUB_N
+#undef ZL_ADDSUB_STEP
 
 #else
 
