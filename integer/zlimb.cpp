@@ -156,12 +156,12 @@ static bool has_adx() {
     "movq %[" lo "], " off "(%[r],%[i],8)\n\t"
 
 // r[0 .. n) += a[0 .. n) * d for n >= 1, returning the carry limb. The n mod 4 odd
-// limbs go first, then rounds of four; the index runs up to 0 in rcx, since neither
-// lea nor jrcxz touches the two chains' flags. Only for has_adx().
+// limbs go first, then rounds of four counted down in rcx by loop: like lea and
+// jrcxz it leaves the two chains' flags alone. Only for has_adx().
 __attribute__((always_inline)) static inline LIMB addmul_row_adx(LIMB *r, const LIMB *a, long n,
                                                                  LIMB d) {
     LIMB c, l0, h0, h1;
-    long i = -n;
+    long i = -n, k = n / 4;
     __asm__("cmpq $1, %[t]\n\t"
             "je 11f\n\t"
             "cmpq $2, %[t]\n\t"
@@ -196,13 +196,12 @@ __attribute__((always_inline)) static inline LIMB addmul_row_adx(LIMB *r, const 
             ZL_ADX_STEP("16", "h1", "l0", "h0")
             ZL_ADX_STEP("24", "h0", "l0", "c")
             "leaq 4(%[i]), %[i]\n\t"
-            "jrcxz 30f\n\t"
-            "jmp 20b\n"
+            "loop 20b\n"
             "30:\n\t"
             "movl $0, %k[l0]\n\t"  // mov leaves the flags for the two folds
             "adcx %[l0], %[c]\n\t"
             "adox %[l0], %[c]"
-            : [c] "=&r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [h1] "=&r"(h1), [i] "+&c"(i)
+            : [c] "=&r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [h1] "=&r"(h1), [i] "+&r"(i), [k] "+&c"(k)
             : [a] "r"(a + n), [r] "r"(r + n), [t] "r"(n & 3), "d"(d)
             : "cc", "memory");
     return c;
