@@ -248,6 +248,52 @@ void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
         r[an + j] = zl_addmul_row(r + j, a, an, b[j]);
 }
 
+#if defined(__x86_64__)
+// One limb of a at byte offset off into two of r at 2 off: doubled through CF, the
+// square added through OF.
+#define ZL_DIAG_STEP(off, roff0, roff1)          \
+    "movq " off "(%[a]), %%rdx\n\t"              \
+    "mulx %%rdx, %[lo], %[hi]\n\t"               \
+    "movq " roff0 "(%[r]), %[x0]\n\t"            \
+    "movq " roff1 "(%[r]), %[x1]\n\t"            \
+    "adcx %[x0], %[x0]\n\t"                      \
+    "adcx %[x1], %[x1]\n\t"                      \
+    "adox %[lo], %[x0]\n\t"                      \
+    "adox %[hi], %[x1]\n\t"                      \
+    "movq %[x0], " roff0 "(%[r])\n\t"            \
+    "movq %[x1], " roff1 "(%[r])\n\t"
+
+// sqr_diag for has_adx(): both chains stay in the flags, an odd limb first, then
+// rounds of two counted down in rcx by loop.
+static void sqr_diag_adx(LIMB *r, const LIMB *a, long n) {
+    LIMB lo, hi, x0, x1;
+    long k = n / 2;
+    // volatile: its outputs are dead, and only its stores to r count
+    __asm__ volatile("testq $1, %[n]\n\t"
+            "jz 1f\n\t"
+            "xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+            ZL_DIAG_STEP("0", "0", "8")
+            "leaq 8(%[a]), %[a]\n\t"
+            "leaq 16(%[r]), %[r]\n\t"
+            "jrcxz 9f\n\t"
+            "jmp 2f\n"
+            "1:\n\t"
+            "xorl %k[lo], %k[lo]\n"
+            "2:\n\t"
+            ZL_DIAG_STEP("0", "0", "8")
+            ZL_DIAG_STEP("8", "16", "24")
+            "leaq 16(%[a]), %[a]\n\t"
+            "leaq 32(%[r]), %[r]\n\t"
+            "loop 2b\n"
+            "9:"
+            : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1), [a] "+&r"(a),
+              [r] "+&r"(r), [k] "+&c"(k)
+            : [n] "r"(n)
+            : "rdx", "cc", "memory");
+}
+#undef ZL_DIAG_STEP
+#endif
+
 // r[0 .. 2n) = 2r + the squares of a's limbs on the diagonal; the top carry is zero.
 static void sqr_diag(LIMB *r, const LIMB *a, long n) {
     LIMB dbl = 0, add = 0;  // the two carries, each 0 or 1 (all ones in the asm)
@@ -319,6 +365,12 @@ void zl_sqr_basecase(LIMB *r, const LIMB *a, long n) {
     for (long i = 1; i + 1 < n; i++)
         r[n + i] = zl_addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     r[2 * n - 1] = 0;
+#if defined(__x86_64__)
+    if (has_adx()) {
+        sqr_diag_adx(r, a, n);
+        return;
+    }
+#endif
     sqr_diag(r, a, n);
 }
 
