@@ -148,65 +148,81 @@ static bool has_adx() {
 }
 
 // One limb of a row at byte offset off: lo = low half of a[i] * d plus prev (CF)
-// plus r[i] (OF), stored back; hi keeps the high half for the next limb.
+// plus r[i] (OF), stored back; hi keeps the high half for the next limb. The first
+// row of a product stores without adding r.
 #define ZL_ADX_STEP(off, prev, lo, hi)                    \
     "mulx " off "(%[a],%[i],8), %[" lo "], %[" hi "]\n\t" \
     "adcx %[" prev "], %[" lo "]\n\t"                     \
     "adox " off "(%[r],%[i],8), %[" lo "]\n\t"            \
     "movq %[" lo "], " off "(%[r],%[i],8)\n\t"
+#define ZL_ADX_MSTEP(off, prev, lo, hi)                   \
+    "mulx " off "(%[a],%[i],8), %[" lo "], %[" hi "]\n\t" \
+    "adcx %[" prev "], %[" lo "]\n\t"                     \
+    "movq %[" lo "], " off "(%[r],%[i],8)\n\t"
 
-// r[0 .. n) += a[0 .. n) * d for n >= 1, returning the carry limb. The n mod 4 odd
-// limbs go first, then rounds of four counted down in rcx by loop: like lea and
-// jrcxz it leaves the two chains' flags alone. Only for has_adx().
+// A row for n >= 1, returning the carry limb. The n mod 4 odd limbs go first, then
+// rounds of four counted down in rcx by loop: like lea and jrcxz it leaves the two
+// chains' flags alone. Only for has_adx().
+#define ZL_ADX_ROW(STEP)                                                    \
+    LIMB c, l0, h0, h1;                                                     \
+    long i = -n, k = n / 4;                                                 \
+    __asm__("cmpq $1, %[t]\n\t"                                             \
+            "je 11f\n\t"                                                    \
+            "cmpq $2, %[t]\n\t"                                             \
+            "je 12f\n\t"                                                    \
+            "cmpq $3, %[t]\n\t"                                             \
+            "je 13f\n\t"                                                    \
+            "xorl %k[c], %k[c]\n\t" /* clears CF and OF too */              \
+            "jmp 20f\n"                                                     \
+            "11:\n\t"                                                       \
+            "xorl %k[c], %k[c]\n\t"                                         \
+            STEP("0", "c", "l0", "h0")                                      \
+            "movq %[h0], %[c]\n\t"                                          \
+            "leaq 1(%[i]), %[i]\n\t"                                        \
+            "jmp 19f\n"                                                     \
+            "12:\n\t"                                                       \
+            "xorl %k[c], %k[c]\n\t"                                         \
+            STEP("0", "c", "l0", "h0")                                      \
+            STEP("8", "h0", "l0", "c")                                      \
+            "leaq 2(%[i]), %[i]\n\t"                                        \
+            "jmp 19f\n"                                                     \
+            "13:\n\t"                                                       \
+            "xorl %k[c], %k[c]\n\t"                                         \
+            STEP("0", "c", "l0", "h0")                                      \
+            STEP("8", "h0", "l0", "h1")                                     \
+            STEP("16", "h1", "l0", "c")                                     \
+            "leaq 3(%[i]), %[i]\n"                                          \
+            "19:\n\t"                                                       \
+            "jrcxz 30f\n"                                                   \
+            "20:\n\t"                                                       \
+            STEP("0", "c", "l0", "h0")                                      \
+            STEP("8", "h0", "l0", "h1")                                     \
+            STEP("16", "h1", "l0", "h0")                                    \
+            STEP("24", "h0", "l0", "c")                                     \
+            "leaq 4(%[i]), %[i]\n\t"                                        \
+            "loop 20b\n"                                                    \
+            "30:\n\t"                                                       \
+            "movl $0, %k[l0]\n\t" /* leaves the flags to fold */            \
+            "adcx %[l0], %[c]\n\t"                                          \
+            "adox %[l0], %[c]"                                              \
+            : [c] "=&r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [h1] "=&r"(h1), \
+              [i] "+&r"(i), [k] "+&c"(k)                                    \
+            : [a] "r"(a + n), [r] "r"(r + n), [t] "r"(n & 3), "d"(d)        \
+            : "cc", "memory");                                              \
+    return c
+
+// r[0 .. n) += a[0 .. n) * d, and r[0 .. n) = a[0 .. n) * d.
 __attribute__((always_inline)) static inline LIMB addmul_row_adx(LIMB *r, const LIMB *a, long n,
                                                                  LIMB d) {
-    LIMB c, l0, h0, h1;
-    long i = -n, k = n / 4;
-    __asm__("cmpq $1, %[t]\n\t"
-            "je 11f\n\t"
-            "cmpq $2, %[t]\n\t"
-            "je 12f\n\t"
-            "cmpq $3, %[t]\n\t"
-            "je 13f\n\t"
-            "xorl %k[c], %k[c]\n\t"  // xor clears CF and OF too
-            "jmp 20f\n"
-            "11:\n\t"
-            "xorl %k[c], %k[c]\n\t"
-            ZL_ADX_STEP("0", "c", "l0", "h0")
-            "movq %[h0], %[c]\n\t"
-            "leaq 1(%[i]), %[i]\n\t"
-            "jmp 19f\n"
-            "12:\n\t"
-            "xorl %k[c], %k[c]\n\t"
-            ZL_ADX_STEP("0", "c", "l0", "h0")
-            ZL_ADX_STEP("8", "h0", "l0", "c")
-            "leaq 2(%[i]), %[i]\n\t"
-            "jmp 19f\n"
-            "13:\n\t"
-            "xorl %k[c], %k[c]\n\t"
-            ZL_ADX_STEP("0", "c", "l0", "h0")
-            ZL_ADX_STEP("8", "h0", "l0", "h1")
-            ZL_ADX_STEP("16", "h1", "l0", "c")
-            "leaq 3(%[i]), %[i]\n"
-            "19:\n\t"
-            "jrcxz 30f\n"
-            "20:\n\t"
-            ZL_ADX_STEP("0", "c", "l0", "h0")
-            ZL_ADX_STEP("8", "h0", "l0", "h1")
-            ZL_ADX_STEP("16", "h1", "l0", "h0")
-            ZL_ADX_STEP("24", "h0", "l0", "c")
-            "leaq 4(%[i]), %[i]\n\t"
-            "loop 20b\n"
-            "30:\n\t"
-            "movl $0, %k[l0]\n\t"  // mov leaves the flags for the two folds
-            "adcx %[l0], %[c]\n\t"
-            "adox %[l0], %[c]"
-            : [c] "=&r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [h1] "=&r"(h1), [i] "+&r"(i), [k] "+&c"(k)
-            : [a] "r"(a + n), [r] "r"(r + n), [t] "r"(n & 3), "d"(d)
-            : "cc", "memory");
-    return c;
+    ZL_ADX_ROW(ZL_ADX_STEP);
 }
+
+__attribute__((always_inline)) static inline LIMB mul_row_adx(LIMB *r, const LIMB *a, long n, LIMB d) {
+    ZL_ADX_ROW(ZL_ADX_MSTEP);
+}
+#undef ZL_ADX_ROW
 #undef ZL_ADX_STEP
+#undef ZL_ADX_MSTEP
 #endif
 
 bool zl_adx_rows(bool on) {
@@ -236,14 +252,15 @@ LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
 }
 
 void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
-    r[an] = zl_mul_row(r, a, an, b[0]);
 #if defined(__x86_64__)
     if (has_adx()) {
+        r[an] = mul_row_adx(r, a, an, b[0]);
         for (long j = 1; j < bn; j++)
             r[an + j] = addmul_row_adx(r + j, a, an, b[j]);
         return;
     }
 #endif
+    r[an] = zl_mul_row(r, a, an, b[0]);
     for (long j = 1; j < bn; j++)
         r[an + j] = zl_addmul_row(r + j, a, an, b[j]);
 }
@@ -355,15 +372,18 @@ void zl_sqr_basecase(LIMB *r, const LIMB *a, long n) {
     }
     // The cross products once, at r[1 .. 2n-1); then doubled, and the squares added.
     r[0] = 0;
-    r[n] = zl_mul_row(r + 1, a + 1, n - 1, a[0]);
 #if defined(__x86_64__)
     if (has_adx()) {
+        r[n] = mul_row_adx(r + 1, a + 1, n - 1, a[0]);
         for (long i = 1; i + 1 < n; i++)
             r[n + i] = addmul_row_adx(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
     } else
 #endif
-    for (long i = 1; i + 1 < n; i++)
-        r[n + i] = zl_addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    {
+        r[n] = zl_mul_row(r + 1, a + 1, n - 1, a[0]);
+        for (long i = 1; i + 1 < n; i++)
+            r[n + i] = zl_addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    }
     r[2 * n - 1] = 0;
 #if defined(__x86_64__)
     if (has_adx()) {
