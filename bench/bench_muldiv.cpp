@@ -1,11 +1,15 @@
 // Multiplication, squaring and division side by side with GMP on the same operands.
 // Each benchmark times a chunk of our operations (the reported time) and as many of
 // GMP's in alternation; the counters give both times per operation and "ratio", our
-// time over GMP's. Products and squares run at sizes from 1 to 1024 Kbit, close
-// enough to see every change of algorithm; products also in unbalanced shapes.
+// time over GMP's. Products and squares also time GMP into a fresh result each time,
+// as zmul and zsquare make theirs ("ratio_fresh"). Products and squares run at sizes
+// from 1 to 1024 Kbit, close enough to see every change of algorithm; products also
+// in unbalanced shapes.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "integer/zmath.h"
@@ -30,10 +34,12 @@ long reps_for(long bits) {
     return r < 1 ? 1 : r;
 }
 
-template <typename Ours, typename Theirs>
-void compare(benchmark::State &state, long bits, Ours ours, Theirs theirs) {
+// fresh, when given, is GMP's operation into a result made and released each time.
+template <typename Ours, typename Theirs, typename Fresh = std::nullptr_t>
+void compare(benchmark::State &state, long bits, Ours ours, Theirs theirs, Fresh fresh = nullptr) {
+    constexpr bool with_fresh = !std::is_same<Fresh, std::nullptr_t>::value;
     const long reps = reps_for(bits);
-    double our_s = 0, gmp_s = 0;
+    double our_s = 0, gmp_s = 0, fresh_s = 0;
     for (auto _ : state) {
         double t0 = thread_seconds();
         for (long i = 0; i < reps; i++)
@@ -42,14 +48,24 @@ void compare(benchmark::State &state, long bits, Ours ours, Theirs theirs) {
         for (long i = 0; i < reps; i++)
             theirs();
         double t2 = thread_seconds();
+        if constexpr (with_fresh) {
+            for (long i = 0; i < reps; i++)
+                fresh();
+            fresh_s += thread_seconds() - t2;
+        }
         double o = t1 - t0;
         our_s += o;
         gmp_s += t2 - t1;
         state.SetIterationTime(o);
     }
-    state.counters["our_ns"] = benchmark::Counter(1e9 * our_s / (double)(reps * state.iterations()));
-    state.counters["gmp_ns"] = benchmark::Counter(1e9 * gmp_s / (double)(reps * state.iterations()));
+    const double n = (double)(reps * state.iterations());
+    state.counters["our_ns"] = benchmark::Counter(1e9 * our_s / n);
+    state.counters["gmp_ns"] = benchmark::Counter(1e9 * gmp_s / n);
     state.counters["ratio"] = benchmark::Counter(our_s / gmp_s);
+    if constexpr (with_fresh) {
+        state.counters["gmp_fresh_ns"] = benchmark::Counter(1e9 * fresh_s / n);
+        state.counters["ratio_fresh"] = benchmark::Counter(our_s / fresh_s);
+    }
 }
 
 void random_bits(M &m, long bits, uint64_t seed) {
@@ -59,6 +75,15 @@ void random_bits(M &m, long bits, uint64_t seed) {
     mpz_urandomb(m, st, (mp_bitcnt_t)bits);
     mpz_setbit(m, (mp_bitcnt_t)(bits - 1));
     gmp_randclear(st);
+}
+
+// GMP's product into a result of its own, made and released each time, as zmul and
+// zsquare make theirs; a reused result spares GMP that cost. (a == b squares.)
+void fresh_product(mpz_srcptr a, mpz_srcptr b) {
+    mpz_t r;
+    mpz_init(r);
+    mpz_mul(r, a, b);
+    mpz_clear(r);
 }
 
 // a of range(0) bits by b of range(1) bits.
@@ -75,7 +100,7 @@ void BM_zmul(benchmark::State &state) {
             zmul(za, zb, &p);
             zrelease(p);
         },
-        [&] { mpz_mul(r, a, b); });
+        [&] { mpz_mul(r, a, b); }, [&] { fresh_product(a, b); });
     zrelease(za);
     zrelease(zb);
 }
@@ -92,7 +117,7 @@ void BM_zsquare(benchmark::State &state) {
             zsquare(za, &p);
             zrelease(p);
         },
-        [&] { mpz_mul(r, a, a); });
+        [&] { mpz_mul(r, a, a); }, [&] { fresh_product(a, a); });
     zrelease(za);
 }
 

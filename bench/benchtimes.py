@@ -30,3 +30,23 @@ def velk_times(binary, pattern, reps, env=None, key='run_name', extra=(), check=
         k = key(b) if callable(key) else b[key]
         out[k] = min(out.get(k, float('inf')), b['real_time'] * unit)
     return out
+
+
+def best_rounds(fns, rounds=5, slow=None):
+    """The best time of each callable of the dict fns over rounds in which each runs
+    once, in turn, so that a change of load falls on every case alike. A callable
+    that returns a number reports it as its time (inf for a run that failed); one
+    that took slow seconds or more is not run again."""
+    out = {k: float('inf') for k in fns}
+    done = set()
+    for _ in range(rounds):
+        for k, fn in fns.items():
+            if k in done:
+                continue
+            t0 = time.perf_counter()
+            r = fn()
+            t = time.perf_counter() - t0 if r is None else r
+            out[k] = min(out[k], t)
+            if slow is not None and t >= slow:
+                done.add(k)
+    return out

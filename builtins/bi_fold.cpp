@@ -230,9 +230,9 @@ static VALUE listfold(LIST *l, int kind) {
 // ---- extremes
 
 static VALUE extremes(int count, VALUE **vals, bool max) {
-    VALUE ext{};
+    VALUE *ext = keep_value();
     for (int i = 0; i < count; i++) {
-        VALUE *v = vals[i], c{};
+        VALUE *v = livearg(vals, i), c{};
         if (v->type == V_OBJECT)
             c = objcall(max ? OBJ_MAX : OBJ_MIN, v, nullptr, nullptr);
         else if (v->type == V_LIST)
@@ -240,69 +240,76 @@ static VALUE extremes(int count, VALUE **vals, bool max) {
         else
             copyvalue(v, &c);
         if (execstopping()) {
-            freevalue(&ext);
             freevalue(&c);
+            freevalue(ext);
+            keep_take(ext);
             return nullresult();
         }
-        if (ext.type == V_NULL) {
-            ext = c;
+        if (ext->type == V_NULL) {
+            *ext = c;
             continue;
         }
         if (c.type == V_NULL)
             continue;
         if (c.type < 0) {
-            freevalue(&ext);
+            freevalue(ext);
+            keep_take(ext);
             return c;
         }
-        if (!extreme(&ext, &c, max))
+        if (!extreme(ext, &c, max)) {
+            keep_take(ext);
             return errorresult(max ? E_MAX : E_MIN);
+        }
     }
-    return ext;
+    return keep_take(ext);
 }
 
 VALUE bi_min(int count, VALUE **vals) { return extremes(count, vals, false); }
 VALUE bi_max(int count, VALUE **vals) { return extremes(count, vals, true); }
 
 // ---- sums
+// The sum so far is kept: script code in a later term may end the call with a
+// fatal error.
 
 VALUE bi_sum(int count, VALUE **vals) {
-    VALUE sum{};
-    for (int i = 0; i < count && sum.type >= 0; i++) {
-        VALUE *v = vals[i];
+    VALUE *sum = keep_value();
+    for (int i = 0; i < count && sum->type >= 0; i++) {
+        VALUE *v = livearg(vals, i);
         if (v->type != V_OBJECT && v->type != V_LIST) {
-            accumulate(&sum, v);
+            accumulate(sum, v);
             continue;
         }
         VALUE t = v->type == V_OBJECT ? objcall(OBJ_SUM, v, nullptr, nullptr)
                                       : listfold(v->v_list, FOLD_SUM);
-        accumulate(&sum, &t);
+        accumulate(sum, &t);
         freevalue(&t);
     }
-    return sum;
+    return keep_take(sum);
 }
 
 VALUE bi_ssq(int count, VALUE **vals) {
-    VALUE sum{};
-    for (int i = 0; i < count && sum.type >= 0; i++) {
-        VALUE t;
-        if (vals[i]->type == V_LIST)
-            t = listfold(vals[i]->v_list, FOLD_SSQ);
+    VALUE *sum = keep_value();
+    for (int i = 0; i < count && sum->type >= 0; i++) {
+        VALUE t, *v = livearg(vals, i);
+        if (v->type == V_LIST)
+            t = listfold(v->v_list, FOLD_SSQ);
         else
-            squarevalue(vals[i], &t);
-        accumulate(&sum, &t);
+            squarevalue(v, &t);
+        accumulate(sum, &t);
         freevalue(&t);
     }
-    return sum;
+    return keep_take(sum);
 }
 
 // ---- means
 
 // Adds to *sum the arguments (hmean: their reciprocals), a list's elements through
 // nested lists, and returns their count. avg's sum stops at the first error value.
+// The sum is the caller's kept value.
 static long meansum(int count, VALUE **vals, bool reciprocals, VALUE *sum) {
     long n = 0;
     for (int i = 0; i < count; i++) {
-        VALUE *v = vals[i];
+        VALUE *v = livearg(vals, i);
         if (v->type == V_LIST) {
             // counted first: script code in the sum may release the list
             n += nestedlistcount(v->v_list);
@@ -333,16 +340,18 @@ static VALUE quotientof(VALUE a, VALUE b) {
 }
 
 VALUE bi_avg(int count, VALUE **vals) {
-    VALUE sum{};
-    long n = meansum(count, vals, false, &sum);
+    VALUE *kept = keep_value();
+    long n = meansum(count, vals, false, kept);
+    VALUE sum = keep_take(kept);
     if (sum.type < 0 || n < 2)
         return sum;
     return quotientof(sum, numberresult(itoq(n)));
 }
 
 VALUE bi_hmean(int count, VALUE **vals) {
-    VALUE sum{};
-    long n = meansum(count, vals, true, &sum);
+    VALUE *kept = keep_value();
+    long n = meansum(count, vals, true, kept);
+    VALUE sum = keep_take(kept);
     if (n < 1) {
         freevalue(&sum);
         return nullresult();
@@ -372,16 +381,18 @@ VALUE bi_poly(int count, VALUE **vals) {
         listfree(xs);
         return r;
     }
-    copyvalue(vals[0], &r);
-    VALUE *x = vals[count - 1];
+    // The value so far is kept: a routine may end the call with a fatal error.
+    VALUE *acc = keep_value();
+    copyvalue(vals[0], acc);
     for (int i = 1; i < count - 1; i++) {
-        VALUE t;
-        mulvalue(&r, x, &t);
-        freevalue(&r);
-        addvalue(&t, vals[i], &r);
-        freevalue(&t);
+        mulvalue(acc, livearg(vals, count - 1), &r);
+        freevalue(acc);
+        *acc = r;
+        addvalue(acc, livearg(vals, i), &r);
+        freevalue(acc);
+        *acc = r;
     }
-    return r;
+    return keep_take(acc);
 }
 
 } // namespace velk

@@ -308,7 +308,10 @@ VALUE bi_comb(VALUE *a, VALUE *b) {
     long n;
     if (!smallcount(k, &n))
         return errorresult(E_COMB2);
-    return combvalues(a, n);
+    // a is read again after its routines ran, which may release it: a copy serves.
+    VALUE r = combvalues(keep_copy(a), n);
+    keep_end();
+    return r;
 }
 
 } // namespace velk

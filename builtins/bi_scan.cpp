@@ -31,17 +31,14 @@ struct FIELDSCAN {
 };
 
 // Stores the field's value in the variable a slot designates, keeping the
-// variable's protection; a slot that is no address is passed over.
+// variable's protection; a slot that is no address is passed over. The field's
+// code may have released what the slot designates: the store checks it first.
 void storefield(VALUE *slot, VALUE *val) {
     if (slot->type != V_ADDRESS) {
         freevalue(val);
         return;
     }
-    VALUE *var = slot->v_addr;
-    uint16_t keep = var->subtype;
-    freevalue(var);
-    *var = *val;
-    var->subtype = keep;
+    storethrough(slot, val);
 }
 
 // Evaluates the field as the eval builtin does and stores the result. False when a

@@ -76,6 +76,32 @@ static void reserve(const char *frame, long n, SIDEPOS *saved, VALUE ***vals, NU
     sidepos.used += n;
 }
 
+// ---- arguments read after script code
+
+// The running handler's argument pointers and the stack entries they came from.
+// A call sets it and puts back the one it interrupted; a fatal error leaves it to
+// the next call, and no handler that it unwound runs on.
+struct RUNNINGCALL {
+    VALUE **vals;
+    VALUE *first;
+    int count;
+};
+static RUNNINGCALL running;
+
+VALUE *livearg(VALUE **vals, int i) {
+    if (vals != running.vals || i < 0 || i >= running.count)
+        return vals[i];
+    VALUE *e = running.first + i;
+    if (e->type == V_ADDRESS) {
+        VALUE *v = liveaddress(e);
+        if (vals[i] != e)   // a handler that follows addresses itself keeps the entry
+            vals[i] = v;
+    } else if (e->type == V_OCTET) {
+        liveoctet(e);
+    }
+    return vals[i];
+}
+
 // ---- calling the handlers
 
 static VALUE callvalue(const BUILTINENTRY &b, int argc, VALUE **vals) {
@@ -168,7 +194,10 @@ VALUE callbuiltinentry(const BUILTINENTRY &b, int argcount, VALUE *stck) {
             v = v->v_addr;
         vals[i] = v;
     }
+    RUNNINGCALL outer = running;
+    running = RUNNINGCALL{vals, stck - (argcount - 1), argcount};
     VALUE result = isnum ? callnumeric(b, argcount, vals, nums) : callvalue(b, argcount, vals);
+    running = outer;
 
     if (side)
         sidepos = saved;

@@ -90,6 +90,12 @@ extern const BUILTINENTRY builtintable[NBUILTINS + 1];
 VALUE callbuiltin(long index, int argcount, VALUE *stck);
 // The same for a row that the caller gives instead of a row number.
 VALUE callbuiltinentry(const BUILTINENTRY &b, int argcount, VALUE *stck);
+// Argument i of the running handler, whose argument pointers are vals, checked
+// live first: for handlers that read an argument after script code ran (object
+// routines, accept), which may have released the storage it lies in (a released
+// one is the fatal error). vals[i] is brought up to date. An array the dispatcher
+// did not make is taken as it is.
+VALUE *livearg(VALUE **vals, int i);
 
 // ---- look-ups and the compile-time check (builtins/bitable.cpp)
 long findbuiltin(const char *name);       // row number, or -1

@@ -97,6 +97,9 @@ extern uint8_t keeprunning;   // bit 0 clear: a QUIT or ABORT is stopping the ru
 extern int64_t execdepth;     // active execfunc calls
 extern const char *curfuncname;
 extern int64_t curfuncline;
+// The code index of the running opcode that takes no operand, set before its
+// handler runs: a handler may look at the opcode that follows it in fp's code.
+extern uint64_t oppc;
 extern VALUE oldvalue;        // the "." of the language
 extern int savevalflag;
 extern int dumpnames;         // printopcode names locals and parameters
@@ -173,6 +176,12 @@ extern uint64_t addrepoch;
 void untrail(VALUE *entry);            // the entry carries no trail
 VALUE *liveaddress(VALUE *entry);      // the target of an address entry, checked
 OCTET *liveoctet(VALUE *entry);        // the octet of an octet entry, checked
+// Moves val into the variable an address argument of a builtin designates, keeping
+// the variable's protection bits, for builtins that store through their arguments
+// while script code may run between the stores (the scans): the address is checked
+// live first (a stale one frees val and is the fatal error), and storage the old
+// value held moves the epoch, so that later addresses into it are checked again.
+void storethrough(VALUE *entry, VALUE *val);
 // ABORT's flag for the command reader (engine/opprint.cpp).
 extern uint8_t abortflag;
 // Tests run C++ inside compiled code through NOP: while this is set, NOP calls it

@@ -17,6 +17,7 @@ uint8_t keeprunning = 0;
 int64_t execdepth = 0;
 const char *curfuncname = "";
 int64_t curfuncline = 0;
+uint64_t oppc = 0;
 VALUE oldvalue = {};
 #ifdef VELK_OPBUDGET
 int64_t opbudget = INT64_MAX;
@@ -287,6 +288,7 @@ bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
             math_error("Function pc out of range");
         switch (d->kind) {
         case OPK_NONE:
+            oppc = pc;
             d->handler.none(fp);
             pc += 1;
             break;

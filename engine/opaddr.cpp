@@ -456,13 +456,20 @@ bool trailholds(TRAIL *t) {
 
 // ---- checks
 
-// The entry holding p passes when it has no trail or a current one; otherwise its
-// trail is checked, and a stale one is fatal.
-static void recheck(VALUE *e, const void *p) {
+// Whether the entry holding p designates released storage: it passes when it has
+// no trail or a current one (or is no entry of the stack: C code's own, which its
+// maker keeps live); otherwise its trail is checked.
+static bool isstale(VALUE *e, const void *p) {
+    if (e <= valuestack || e >= valuestack + STACKSIZE)
+        return false;
     TRAIL *t = trailof(e);
     if (t->addr != p || trailcurrent(t))
-        return;
-    if (!trailholds(t))
+        return false;
+    return !trailholds(t);
+}
+
+static void recheck(VALUE *e, const void *p) {
+    if (isstale(e, p))
         staleaddress();
 }
 
@@ -474,6 +481,20 @@ VALUE *liveaddress(VALUE *e) {
 OCTET *liveoctet(VALUE *e) {
     recheck(e, e->v_octet);
     return e->v_octet;
+}
+
+void storethrough(VALUE *entry, VALUE *val) {
+    if (isstale(entry, entry->v_addr)) {
+        freevalue(val);
+        staleaddress();
+    }
+    VALUE *var = entry->v_addr;
+    uint16_t keep = var->subtype;
+    int16_t old = var->type;
+    freevalue(var);
+    *var = *val;
+    var->subtype = keep;
+    releasing(old);
 }
 
 OCTET *writableoctet(VALUE *e) {

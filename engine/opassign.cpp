@@ -3,6 +3,7 @@
 // storage checked live at that moment (script code run by a comparison or an
 // object routine may have released it), never into a shared string's text.
 #include "engine/opstack.h"
+#include "engine/opvalue.h"
 #include "values/block.h"
 #include "values/list.h"
 #include "values/matrix.h"
@@ -87,13 +88,15 @@ static void assignaddress(VALUE *var, VALUE *val) {
         seterrorentry(var, E_ASSIGNFROM);
         return;
     }
-    if ((prot & V_NOCHANGE) && comparevalue(val, t)) {
-        freevalue(stackptr--);
-        seterrorentry(var, E_ASSIGNCHANGE);
-        return;
+    if (prot & V_NOCHANGE) {
+        if (comparevalue(val, t)) {
+            freevalue(stackptr--);
+            seterrorentry(var, E_ASSIGNCHANGE);
+            return;
+        }
+        // The comparison may have run script code: look again before writing.
+        t = checkaddr(var);
     }
-    // The comparison may have run script code: look again before writing.
-    t = checkaddr(var);
     if ((prot & V_NOTYPECHANGE) && val->type != t->type) {
         freevalue(stackptr--);
         seterrorentry(var, E_ASSIGNTYPE);
@@ -165,6 +168,92 @@ void o_assignback(FUNCDEF *fp) {
     stackptr[0] = a;
     *trailof(stackptr) = ta;
     o_assign(fp);
+}
+
+// ---- strings extended in place
+//
+// s = s + t (or s += t, or the same with -) builds its result by extending s's own
+// text when nothing else can see that text: the string's holders are the left
+// operand and the variable the assignment that follows stores into, or the left
+// operand alone (a result of the same statement). The variable takes the result at
+// once, the left operand gives way to its address, and the assignment then finds
+// nothing to change, so no state exists in which the variable holds the old string
+// extended. Records are taken and given back in the order the plain path uses.
+
+// Whether an octet entry on the stack lies in [lo, hi): true also when there are
+// more than budget entries to look at.
+static bool stackoctetsin(const char *lo, const char *hi, long budget) {
+    if (stackptr - valuestack > budget)
+        return true;
+    for (VALUE *e = valuestack + 1; e <= stackptr; e++)
+        if (e->type == V_OCTET && (const char *)e->v_octet >= lo && (const char *)e->v_octet < hi)
+            return true;
+    return false;
+}
+
+// The variable the assignment after the running opcode stores into, when it holds
+// s and stores whatever it is given; else null.
+static VALUE *assignedholder(FUNCDEF *fp, STRING *s) {
+    if (fp == nullptr || oppc + 1 >= fp->opcodecount || stackptr - valuestack < 3)
+        return nullptr;
+    int64_t next = fp->code[oppc + 1];
+    VALUE *var = stackptr - 2;
+    if ((next != OP_ASSIGN && next != OP_ASSIGNPOP) || var->type != V_ADDRESS ||
+        !trailfresh(var, var->v_addr))
+        return nullptr;
+    VALUE *t = var->v_addr;
+    if (t->type != V_STRING || t->v_str != s || (t->subtype & (V_NOASSIGNTO | V_NOCHANGE)))
+        return nullptr;
+    return t;
+}
+
+bool extendstring(FUNCDEF *fp, bool rev) {
+    VALUE *left = stackptr - 1;
+    // the left operand was pushed before the right-hand side ran: checked reads
+    VALUE *x = operand(left), *y = operand(stackptr);
+    if (x->type != V_STRING || y->type != V_STRING)
+        return false;
+    STRING *s = x->v_str;
+    if (s->len == 0 || s == &_nullstring_ || s->next == strconstmark)
+        return false;
+    VALUE *holder = nullptr;
+    if (left->type != V_STRING || s->links != 1) {
+        // the holders: the variable, and the left operand when it is a value
+        holder = assignedholder(fp, s);
+        if (holder == nullptr || (left->type != V_STRING && left->v_addr != holder) ||
+            s->links != (left->type == V_STRING ? 2 : 1))
+            return false;
+    }
+    // Octet addresses into the text would outlive the plain path's release of it.
+    // Looking for them costs no more than the copy this saves.
+    const char *lo = s->text, *hi = s->text + s->len;
+    if (stackoctetsin(lo, hi, s->len) || ptroctetsin(lo, hi, s->len))
+        return false;
+    STRING *r = stringextend(s, y->v_str, rev);
+    if (r == nullptr)
+        return false;
+    VALUE res;
+    res.subtype = 0;
+    if (holder == nullptr) {
+        res.type = V_STRING;
+        res.v_str = r;
+        replacepairvalue(&res);
+        return true;
+    }
+    VALUE *var = stackptr - 2;
+    res = *var;
+    replacepairvalue(&res);
+    movetrail(stackptr, var);
+    holder->v_str = r;
+    sfree(s);
+    // as the assignment's release of the old string would; the variable stays live
+    addrepoch++;
+    TRAIL *t = trailof(var);
+    if (t->addr == var->v_addr) {
+        t->epoch = addrepoch;
+        trailof(stackptr)->epoch = addrepoch;
+    }
+    return true;
 }
 
 // ---- SWAP

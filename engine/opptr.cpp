@@ -161,6 +161,19 @@ void ptrremember(VALUE *entry) {
     ptrstore(a, octet, &w);
 }
 
+bool ptroctetsin(const void *lo, const void *hi, long budget) {
+    if (ptrcount == 0)
+        return false;
+    if (ptrsize > budget)
+        return true;
+    for (long i = 0; i < ptrsize; i++) {
+        uintptr_t k = ptrtable[i].key;
+        if ((k & 1) && (k >> 1) >= (uintptr_t)lo && (k >> 1) < (uintptr_t)hi)
+            return true;
+    }
+    return false;
+}
+
 bool ptrrecall(void *addr, bool octet, TRAIL *out) {
     TRAIL *t = ptrfind(addr, octet);
     if (t != nullptr) {

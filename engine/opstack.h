@@ -1,11 +1,13 @@
-// Shared by the opcode files of variables, addressing, control, printing and show
-// (engine/op*.cpp other than the value operators'), the interpreter loop's RETURN
-// and the call protocol: the trails that keep addresses and pointers honest, the
-// pointer registries, and small helpers for stack entries. Other files include
-// engine/engine.h.
+// Shared by the opcode files (the value operators' through engine/opvalue.h), the
+// interpreter loop's RETURN and the call protocol: the trails that keep addresses
+// and pointers honest, the pointer registries, and small helpers for stack
+// entries. Other files include engine/engine.h.
 #pragma once
 
 #include "engine/engine.h"
+
+#include <cstddef>
+#include <cstring>
 
 namespace velk {
 
@@ -62,7 +64,9 @@ inline TRAIL *trailroot(VALUE *e, void *addr, uint8_t root) {
     return t;
 }
 inline void trailfixed(VALUE *e, void *addr) {
-    trailroot(e, addr, ROOT_FIXED);
+    // A fixed root needs no serial; the running one lets the check stop at it, as
+    // a local's does.
+    trailroot(e, addr, ROOT_FIXED)->serial = activeserial;
 }
 inline void trailframe(VALUE *e, void *addr) {
     TRAIL *t = trailroot(e, addr, ROOT_FRAME);
@@ -74,7 +78,12 @@ inline void trailframe(VALUE *e, void *addr) {
 void trailstep(VALUE *e, const void *from, VALUE *holder, void *rec, int16_t type, long pos,
                void *addr, bool octet);
 inline void movetrail(VALUE *to, VALUE *from) {
-    *trailof(to) = *trailof(from);
+    // Only the steps in use: most entries (variables, locals) have none.
+    TRAIL *d = trailof(to);
+    const TRAIL *s = trailof(from);
+    memcpy((void *)d, (const void *)s, offsetof(TRAIL, step));
+    if (s->depth > 0)
+        memcpy((void *)d->step, (const void *)s->step, s->depth * sizeof(TRAILSTEP));
 }
 
 // Whether t's address is live without a look: its epoch is current and its
@@ -124,6 +133,9 @@ bool walkallvalues(WALKVISIT *visit, void *arg);
 // Value and octet pointers keep the trail of the address they were made from.
 void ptrremember(VALUE *entry);                 // entry: an address or octet entry
 bool ptrrecall(void *addr, bool octet, TRAIL *t);
+// Whether an octet pointer remembered may lie in [lo, hi): true also when there are
+// more than budget entries to look at.
+bool ptroctetsin(const void *lo, const void *hi, long budget);
 // Number and string pointers: the records pointed at are held by a registry so that
 // they are never recycled under a pointer; a record held by nothing else reads null.
 void ptrhold(void *rec, int16_t type);           // takes over one reference
@@ -135,8 +147,10 @@ long ptrheldcount(void);                         // records held
 // trail, or one whose trail is current.
 inline bool trailfresh(VALUE *e, const void *p) {
     const TRAIL *t = trailof(e);
+    // The serial first: a local's, and a variable's pushed in the same activation,
+    // match it and need no look at the root.
     return t->addr != p ||
-           (t->epoch == addrepoch && (t->root != ROOT_FRAME || t->serial == activeserial));
+           (t->epoch == addrepoch && (t->serial == activeserial || t->root != ROOT_FRAME));
 }
 inline VALUE *checkaddr(VALUE *e) {
     return trailfresh(e, e->v_addr) ? e->v_addr : liveaddress(e);

@@ -283,9 +283,10 @@ static void arithmetic(BINARYOP *op) {
     replacepairvalue(&r);
 }
 
-// The two operands when both are rationals, else false.
+// The two operands when both are rationals, else false. An octet entry is no
+// rational: only addresses need their check here.
 static inline bool rationals(NUMBER **a, NUMBER **b) {
-    VALUE *x = derefentry(stackptr - 1), *y = derefentry(stackptr);
+    VALUE *x = operand(stackptr - 1), *y = operand(stackptr);
     if (x->type != V_RATIONAL || y->type != V_RATIONAL)
         return false;
     *a = x->v_num;
@@ -295,19 +296,19 @@ static inline bool rationals(NUMBER **a, NUMBER **b) {
 
 // ---- arithmetic
 
-void o_add(FUNCDEF *) {
+void o_add(FUNCDEF *fp) {
     NUMBER *a, *b;
     if (rationals(&a, &b))
         replacepair(addq(a, b));
-    else
+    else if (!extendstring(fp, false))
         arithmetic(addvalue);
 }
 
-void o_sub(FUNCDEF *) {
+void o_sub(FUNCDEF *fp) {
     NUMBER *a, *b;
     if (rationals(&a, &b))
         replacepair(subq(a, b));
-    else
+    else if (!extendstring(fp, true))
         arithmetic(subvalue);
 }
 
@@ -327,13 +328,8 @@ void o_div(FUNCDEF *) {
         arithmetic(divvalue);
 }
 
-static void quomod(bool mod) {
-    NUMBER *a, *b;
-    if (rationals(&a, &b)) {
-        const CONFIG *c = curconf();
-        replacepair(mod ? modq(a, b, c->mod) : quoq(a, b, c->quo));
-        return;
-    }
+// The value layer's quotient or remainder, kept apart from the word path.
+static void quomodvalue(bool mod) {
     VALUE none = {}, r;
     VALUE *x = derefentry(stackptr - 1), *y = derefentry(stackptr);
     if (mod)
@@ -341,6 +337,16 @@ static void quomod(bool mod) {
     else
         quovalue(x, y, &none, &r);
     replacepairvalue(&r);
+}
+
+static void quomod(bool mod) {
+    NUMBER *a, *b;
+    if (rationals(&a, &b)) {
+        const CONFIG *c = curconf();
+        replacepair(mod ? modq(a, b, c->mod) : quoq(a, b, c->quo));
+        return;
+    }
+    quomodvalue(mod);
 }
 
 void o_mod(FUNCDEF *) {

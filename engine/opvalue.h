@@ -3,13 +3,16 @@
 // Other files include engine/engine.h.
 #pragma once
 
-#include "engine/engine.h"
+#include "engine/opstack.h"
 
 namespace velk {
 
-// The value an entry means: the target of an address, else the entry itself.
+// The value an entry means: the target of an address, else the entry itself. The
+// entry is checked against its trail first, an octet entry's octet too: the left
+// operand of a compound assignment was pushed before its right-hand side ran, and
+// that may have released what it designates.
 inline VALUE *derefentry(VALUE *e) {
-    return e->type == V_ADDRESS ? e->v_addr : e;
+    return readentry(e);
 }
 
 // Frees a stack entry; a rational it owns costs one reference drop.
@@ -50,6 +53,12 @@ inline void replacepairvalue(VALUE *r) {
     dropentry(stackptr);
     *stackptr = *r;
 }
+
+// The pair's string result when it can be made by extending the left operand's
+// string in place, as the value operator with those operands would make it (the
+// opcode's operands are the top two entries): s + t, or with rev s - t. False,
+// with nothing changed, when it cannot (engine/opassign.cpp).
+bool extendstring(FUNCDEF *fp, bool rev);
 
 // The shared rational 0 or 1 with one more reference.
 inline NUMBER *truth(bool b) {

@@ -34,7 +34,7 @@ static void unary(UNARYOP *op) {
 
 // The top's rational, or null when it holds another type.
 static inline NUMBER *toprational(void) {
-    VALUE *v = derefentry(stackptr);
+    VALUE *v = operand(stackptr);   // an octet entry is no rational
     return v->type == V_RATIONAL ? v->v_num : nullptr;
 }
 

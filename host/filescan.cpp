@@ -265,16 +265,14 @@ static void skipexpr(FILE *fp) {
 // ---- the scanning engine
 
 // Moves val into the variable addr designates, keeping the variable's protection.
+// An earlier store may have released what addr designates (a variable and an
+// element of the aggregate it held, both given): the store checks it first.
 static void assign(VALUE *addr, VALUE *val, const char *refusal) {
     if (addr->type != V_ADDRESS) {
         freevalue(val);
         math_error("%s", refusal);
     }
-    VALUE *var = addr->v_addr;
-    uint16_t keep = var->subtype;
-    freevalue(var);
-    *var = *val;
-    var->subtype = keep;
+    storethrough(addr, val);
 }
 
 static void assigntext(VALUE *addr, char *text) {

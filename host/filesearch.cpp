@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace velk {
 
@@ -41,10 +42,24 @@ static bool seekto(FILEIO *f, ZVALUE pos, int64_t *p) {
     return true;
 }
 
-static char *searchbuffer(size_t m) {
-    if (m - 1 > SIZE_MAX - SEARCHBLOCK)
+// A buffer for blocks of up to SEARCHBLOCK octets plus the m - 1 a match may
+// reach past a block; *cap its size. A search needs no more than its span of
+// octets (those it may read; given fp, a regular file, also no more than lie
+// from pos to its end): a short search of a short file allocates little.
+static char *searchbuffer(FILE *fp, int64_t pos, size_t m, uint64_t span, size_t *cap) {
+    struct stat st;
+    if (fp != nullptr && fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
+        uint64_t rest = st.st_size > pos ? uint64_t(st.st_size - pos) : 0;
+        if (rest < span)
+            span = rest;
+    }
+    size_t block = span < SEARCHBLOCK ? size_t(span) : SEARCHBLOCK;
+    if (block == 0)
+        block = 1;
+    if (m - 1 > SIZE_MAX - block)
         math_error("Out of memory for file search");
-    char *buf = static_cast<char *>(malloc(SEARCHBLOCK + m - 1));
+    *cap = block + m - 1;
+    char *buf = static_cast<char *>(malloc(*cap));
     if (buf == nullptr)
         math_error("Out of memory for file search");
     return buf;
@@ -74,8 +89,8 @@ int searchid(long id, const STRING *str, ZVALUE start, ZVALUE last, ZVALUE *res)
 
     size_t m = size_t(str->len);
     uint64_t needend = uint64_t(l) + m;   // past the last octet a match may use
-    char *buf = searchbuffer(m);
-    size_t cap = SEARCHBLOCK + m - 1, have = 0;
+    size_t cap, have = 0;
+    char *buf = searchbuffer(fp, s, m, needend - uint64_t(s), &cap);
     uint64_t bufpos = uint64_t(s);        // file position of buf[0]
     bool eof = false;
     for (;;) {
@@ -151,12 +166,13 @@ int rsearchid(long id, const STRING *str, ZVALUE start, ZVALUE first, ZVALUE *re
         zfilepos(first, &lo);
 
     size_t m = size_t(str->len);
-    char *buf = searchbuffer(m);
     uint64_t bhi = uint64_t(s) + m;   // past the octets the top block needs
+    size_t cap;   // the top block may lie past the end: only the window bounds it
+    char *buf = searchbuffer(nullptr, 0, m, bhi - uint64_t(lo), &cap);
     size_t carry = 0;                 // octets from bhi on, kept after the block
     bool top = true;
     for (;;) {
-        uint64_t blo = bhi - uint64_t(lo) > SEARCHBLOCK ? bhi - SEARCHBLOCK : uint64_t(lo);
+        uint64_t blo = bhi - uint64_t(lo) > cap - (m - 1) ? bhi - (cap - (m - 1)) : uint64_t(lo);
         size_t len = size_t(bhi - blo);
         memmove(buf + len, buf, carry);
         if (fseeko(fp, off_t(blo), SEEK_SET) != 0) {

@@ -5,54 +5,71 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace velk {
 
 #if defined(__x86_64__)
-// Four limbs per round in one carry chain kept in the flags across rounds (lea and
-// dec leave the carry alone).
+// One carry chain kept in the flags throughout (lea, mov and dec leave the carry
+// alone): the n mod 4 odd limbs first, entered by a branch taken before the chain
+// starts, then rounds of four. Short spans, frequent in the splits' bottom levels,
+// thus take no loop in C after the rounds.
+#define ZL_ADDSUB_STEP(op, off)                     \
+    "movq " off "(%[a],%[i],8), %[t]\n\t"           \
+    op " " off "(%[b],%[i],8), %[t]\n\t"            \
+    "movq %[t], " off "(%[r],%[i],8)\n\t"
 #define ZL_ADDSUB_N(op)                                                              \
-    LIMB c = 0;                                                                      \
-    long rounds = n / 4, i = 0;                                                      \
-    if (rounds) {                                                                    \
-        LIMB t;                                                                      \
-        __asm__("clc\n"                                                              \
-                "1:\n\t"                                                             \
-                "movq (%[a],%[i],8), %[t]\n\t" op " (%[b],%[i],8), %[t]\n\t"       \
-                "movq %[t], (%[r],%[i],8)\n\t"                                       \
-                "movq 8(%[a],%[i],8), %[t]\n\t" op " 8(%[b],%[i],8), %[t]\n\t"     \
-                "movq %[t], 8(%[r],%[i],8)\n\t"                                      \
-                "movq 16(%[a],%[i],8), %[t]\n\t" op " 16(%[b],%[i],8), %[t]\n\t"   \
-                "movq %[t], 16(%[r],%[i],8)\n\t"                                     \
-                "movq 24(%[a],%[i],8), %[t]\n\t" op " 24(%[b],%[i],8), %[t]\n\t"   \
-                "movq %[t], 24(%[r],%[i],8)\n\t"                                     \
-                "leaq 4(%[i]), %[i]\n\t"                                             \
-                "decq %[k]\n\t"                                                      \
-                "jnz 1b\n\t"                                                         \
-                "setc %b[c]"                                                         \
-                : [t] "=&r"(t), [i] "+&r"(i), [k] "+&r"(rounds), [c] "+&q"(c)        \
-                : [a] "r"(a), [b] "r"(b), [r] "r"(r)                                 \
-                : "cc", "memory");                                                   \
-    }
+    if (n <= 0)                                                                      \
+        return 0;                                                                    \
+    LIMB t, c = 0;                                                                   \
+    long i = -n, k = n / 4;                                                          \
+    __asm__("cmpq $1, %[odd]\n\t"                                                    \
+            "je 11f\n\t"                                                             \
+            "cmpq $2, %[odd]\n\t"                                                    \
+            "je 12f\n\t"                                                             \
+            "cmpq $3, %[odd]\n\t"                                                    \
+            "je 13f\n\t"                                                             \
+            "clc\n\t"                                                                \
+            "jmp 20f\n"                                                               \
+            "13:\n\t"                                                                \
+            "clc\n\t" ZL_ADDSUB_STEP(op, "0") ZL_ADDSUB_STEP(op, "8")                 \
+            ZL_ADDSUB_STEP(op, "16")                                                 \
+            "leaq 3(%[i]), %[i]\n\t"                                                 \
+            "jmp 20f\n"                                                               \
+            "12:\n\t"                                                                \
+            "clc\n\t" ZL_ADDSUB_STEP(op, "0") ZL_ADDSUB_STEP(op, "8")                 \
+            "leaq 2(%[i]), %[i]\n\t"                                                 \
+            "jmp 20f\n"                                                               \
+            "11:\n\t"                                                                \
+            "clc\n\t" ZL_ADDSUB_STEP(op, "0")                                         \
+            "leaq 1(%[i]), %[i]\n"                                                    \
+            "20:\n\t"                                                                \
+            "jrcxz 30f\n"                                                             \
+            "21:\n\t"                                                                \
+            ZL_ADDSUB_STEP(op, "0") ZL_ADDSUB_STEP(op, "8") ZL_ADDSUB_STEP(op, "16")  \
+            ZL_ADDSUB_STEP(op, "24")                                                 \
+            "leaq 4(%[i]), %[i]\n\t"                                                 \
+            "decq %[k]\n\t"                                                          \
+            "jnz 21b\n"                                                               \
+            "30:\n\t"                                                                \
+            "setc %b[c]"                                                             \
+            : [t] "=&r"(t), [i] "+&r"(i), [k] "+&c"(k), [c] "+&q"(c)                 \
+            : [a] "r"(a + n), [b] "r"(b + n), [r] "r"(r + n), [odd] "r"(n & 3)       \
+            : "cc", "memory");                                                       \
+    return c;
 
 LIMB zl_add_n(LIMB *r, const LIMB *a, const LIMB *b, long n) {
     ZL_ADDSUB_N("adcq")
-    for (; i < n; i++) {
-        LIMB x = a[i], s = x + b[i] + c;
-        c = c ? s <= x : s < x;
-        r[i] = s;
-    }
-    return c;
 }
 
 LIMB zl_sub_n(LIMB *r, const LIMB *a, const LIMB *b, long n) {
     ZL_ADDSUB_N("sbbq")
-    for (; i < n; i++) {
-        LIMB x = a[i], y = b[i], s = x - y - c;
-        c = c ? x <= y : x < y;
-        r[i] = s;
-    }
-    return c;
 }
+
+#undef ZL_ADDSUB_N
+#undef ZL_ADDSUB_STEP
 
 #else
 
@@ -114,11 +131,119 @@ LIMB zl_sub(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
     return zl_sub_1(r + bn, a + bn, an - bn, c);
 }
 
+#if defined(__x86_64__)
+// Processors with mulx and adcx/adox (BMI2, ADX) keep two carry chains in flight in
+// one row, the products' high halves into the next low ones (CF) and the sums into r
+// (OF): the schoolbook rows run markedly faster there. Asked once.
+static bool detect_adx() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 8)) && (b & (1u << 19));
+}
+
+static bool adx_refused = false;
+
+static bool has_adx() {
+    static const bool adx = detect_adx();
+    return adx && !adx_refused;
+}
+
+// One limb of a row at byte offset off: lo = low half of a[i] * d plus prev (CF)
+// plus r[i] (OF), stored back; hi keeps the high half for the next limb. The first
+// row of a product stores without adding r.
+#define ZL_ADX_STEP(off, prev, lo, hi)                    \
+    "mulx " off "(%[a],%[i],8), %[" lo "], %[" hi "]\n\t" \
+    "adcx %[" prev "], %[" lo "]\n\t"                     \
+    "adox " off "(%[r],%[i],8), %[" lo "]\n\t"            \
+    "movq %[" lo "], " off "(%[r],%[i],8)\n\t"
+#define ZL_ADX_MSTEP(off, prev, lo, hi)                   \
+    "mulx " off "(%[a],%[i],8), %[" lo "], %[" hi "]\n\t" \
+    "adcx %[" prev "], %[" lo "]\n\t"                     \
+    "movq %[" lo "], " off "(%[r],%[i],8)\n\t"
+
+// A row for n >= 1, returning the carry limb. The n mod 4 odd limbs go first, then
+// rounds of four counted down in rcx by loop: like lea and jrcxz it leaves the two
+// chains' flags alone. Only for has_adx().
+#define ZL_ADX_ROW(STEP)                                                    \
+    LIMB c, l0, h0, h1;                                                     \
+    long i = -n, k = n / 4;                                                 \
+    __asm__("cmpq $1, %[t]\n\t"                                             \
+            "je 11f\n\t"                                                    \
+            "cmpq $2, %[t]\n\t"                                             \
+            "je 12f\n\t"                                                    \
+            "cmpq $3, %[t]\n\t"                                             \
+            "je 13f\n\t"                                                    \
+            "xorl %k[c], %k[c]\n\t" /* clears CF and OF too */              \
+            "jmp 20f\n"                                                     \
+            "11:\n\t"                                                       \
+            "xorl %k[c], %k[c]\n\t"                                         \
+            STEP("0", "c", "l0", "h0")                                      \
+            "movq %[h0], %[c]\n\t"                                          \
+            "leaq 1(%[i]), %[i]\n\t"                                        \
+            "jmp 19f\n"                                                     \
+            "12:\n\t"                                                       \
+            "xorl %k[c], %k[c]\n\t"                                         \
+            STEP("0", "c", "l0", "h0")                                      \
+            STEP("8", "h0", "l0", "c")                                      \
+            "leaq 2(%[i]), %[i]\n\t"                                        \
+            "jmp 19f\n"                                                     \
+            "13:\n\t"                                                       \
+            "xorl %k[c], %k[c]\n\t"                                         \
+            STEP("0", "c", "l0", "h0")                                      \
+            STEP("8", "h0", "l0", "h1")                                     \
+            STEP("16", "h1", "l0", "c")                                     \
+            "leaq 3(%[i]), %[i]\n"                                          \
+            "19:\n\t"                                                       \
+            "jrcxz 30f\n"                                                   \
+            "20:\n\t"                                                       \
+            STEP("0", "c", "l0", "h0")                                      \
+            STEP("8", "h0", "l0", "h1")                                     \
+            STEP("16", "h1", "l0", "h0")                                    \
+            STEP("24", "h0", "l0", "c")                                     \
+            "leaq 4(%[i]), %[i]\n\t"                                        \
+            "loop 20b\n"                                                    \
+            "30:\n\t"                                                       \
+            "movl $0, %k[l0]\n\t" /* leaves the flags to fold */            \
+            "adcx %[l0], %[c]\n\t"                                          \
+            "adox %[l0], %[c]"                                              \
+            : [c] "=&r"(c), [l0] "=&r"(l0), [h0] "=&r"(h0), [h1] "=&r"(h1), \
+              [i] "+&r"(i), [k] "+&c"(k)                                    \
+            : [a] "r"(a + n), [r] "r"(r + n), [t] "r"(n & 3), "d"(d)        \
+            : "cc", "memory");                                              \
+    return c
+
+// r[0 .. n) += a[0 .. n) * d, and r[0 .. n) = a[0 .. n) * d.
+__attribute__((always_inline)) static inline LIMB addmul_row_adx(LIMB *r, const LIMB *a, long n,
+                                                                 LIMB d) {
+    ZL_ADX_ROW(ZL_ADX_STEP);
+}
+
+__attribute__((always_inline)) static inline LIMB mul_row_adx(LIMB *r, const LIMB *a, long n, LIMB d) {
+    ZL_ADX_ROW(ZL_ADX_MSTEP);
+}
+#undef ZL_ADX_ROW
+#undef ZL_ADX_STEP
+#undef ZL_ADX_MSTEP
+#endif
+
+bool zl_adx_rows(bool on) {
+#if defined(__x86_64__)
+    adx_refused = !on;
+    return has_adx();
+#else
+    (void)on;
+    return false;
+#endif
+}
+
 LIMB zl_mul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
     return zl_mul_row(r, a, n, d);
 }
 
 LIMB zl_addmul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
+#if defined(__x86_64__)
+    if (n > 0 && has_adx())
+        return addmul_row_adx(r, a, n, d);
+#endif
     return zl_addmul_row(r, a, n, d);
 }
 
@@ -127,10 +252,64 @@ LIMB zl_submul_1(LIMB *r, const LIMB *a, long n, LIMB d) {
 }
 
 void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn) {
+#if defined(__x86_64__)
+    if (has_adx()) {
+        r[an] = mul_row_adx(r, a, an, b[0]);
+        for (long j = 1; j < bn; j++)
+            r[an + j] = addmul_row_adx(r + j, a, an, b[j]);
+        return;
+    }
+#endif
     r[an] = zl_mul_row(r, a, an, b[0]);
     for (long j = 1; j < bn; j++)
         r[an + j] = zl_addmul_row(r + j, a, an, b[j]);
 }
+
+#if defined(__x86_64__)
+// One limb of a at byte offset off into two of r at 2 off: doubled through CF, the
+// square added through OF.
+#define ZL_DIAG_STEP(off, roff0, roff1)          \
+    "movq " off "(%[a]), %%rdx\n\t"              \
+    "mulx %%rdx, %[lo], %[hi]\n\t"               \
+    "movq " roff0 "(%[r]), %[x0]\n\t"            \
+    "movq " roff1 "(%[r]), %[x1]\n\t"            \
+    "adcx %[x0], %[x0]\n\t"                      \
+    "adcx %[x1], %[x1]\n\t"                      \
+    "adox %[lo], %[x0]\n\t"                      \
+    "adox %[hi], %[x1]\n\t"                      \
+    "movq %[x0], " roff0 "(%[r])\n\t"            \
+    "movq %[x1], " roff1 "(%[r])\n\t"
+
+// sqr_diag for has_adx(): both chains stay in the flags, an odd limb first, then
+// rounds of two counted down in rcx by loop.
+static void sqr_diag_adx(LIMB *r, const LIMB *a, long n) {
+    LIMB lo, hi, x0, x1;
+    long k = n / 2;
+    // volatile: its outputs are dead, and only its stores to r count
+    __asm__ volatile("testq $1, %[n]\n\t"
+            "jz 1f\n\t"
+            "xorl %k[lo], %k[lo]\n\t"  // clears CF and OF
+            ZL_DIAG_STEP("0", "0", "8")
+            "leaq 8(%[a]), %[a]\n\t"
+            "leaq 16(%[r]), %[r]\n\t"
+            "jrcxz 9f\n\t"
+            "jmp 2f\n"
+            "1:\n\t"
+            "xorl %k[lo], %k[lo]\n"
+            "2:\n\t"
+            ZL_DIAG_STEP("0", "0", "8")
+            ZL_DIAG_STEP("8", "16", "24")
+            "leaq 16(%[a]), %[a]\n\t"
+            "leaq 32(%[r]), %[r]\n\t"
+            "loop 2b\n"
+            "9:"
+            : [lo] "=&r"(lo), [hi] "=&r"(hi), [x0] "=&r"(x0), [x1] "=&r"(x1), [a] "+&r"(a),
+              [r] "+&r"(r), [k] "+&c"(k)
+            : [n] "r"(n)
+            : "rdx", "cc", "memory");
+}
+#undef ZL_DIAG_STEP
+#endif
 
 // r[0 .. 2n) = 2r + the squares of a's limbs on the diagonal; the top carry is zero.
 static void sqr_diag(LIMB *r, const LIMB *a, long n) {
@@ -193,10 +372,25 @@ void zl_sqr_basecase(LIMB *r, const LIMB *a, long n) {
     }
     // The cross products once, at r[1 .. 2n-1); then doubled, and the squares added.
     r[0] = 0;
-    r[n] = zl_mul_row(r + 1, a + 1, n - 1, a[0]);
-    for (long i = 1; i + 1 < n; i++)
-        r[n + i] = zl_addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+#if defined(__x86_64__)
+    if (has_adx()) {
+        r[n] = mul_row_adx(r + 1, a + 1, n - 1, a[0]);
+        for (long i = 1; i + 1 < n; i++)
+            r[n + i] = addmul_row_adx(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    } else
+#endif
+    {
+        r[n] = zl_mul_row(r + 1, a + 1, n - 1, a[0]);
+        for (long i = 1; i + 1 < n; i++)
+            r[n + i] = zl_addmul_row(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    }
     r[2 * n - 1] = 0;
+#if defined(__x86_64__)
+    if (has_adx()) {
+        sqr_diag_adx(r, a, n);
+        return;
+    }
+#endif
     sqr_diag(r, a, n);
 }
 

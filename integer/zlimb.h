@@ -199,6 +199,11 @@ void zl_divexact_odd(LIMB *r, const LIMB *a, long n, LIMB d);
 void zl_from_digits(LIMB *r, const HALF *d, long n);
 void zl_to_digits(HALF *d, const LIMB *r, long n);
 
+// Lets the schoolbook rows use mulx and adcx/adox where the processor has them (the
+// default), or keeps them to the plain loops; returns TRUE when they now use them.
+// For tests of both paths.
+bool zl_adx_rows(bool on);
+
 // r[0 .. an+bn) = a*b for an >= bn >= 1, quadratic; r overlaps neither operand.
 void zl_mul_basecase(LIMB *r, const LIMB *a, long an, const LIMB *b, long bn);
 // r[0 .. 2n) = a^2, quadratic with each cross product formed once; r does not

@@ -358,35 +358,44 @@ static size_t digits_for(size_t limbs) {
     return 2 * limbs + 2;
 }
 
-// out[0 .. na+nb) = a*b through limb copies in the buffer at multempptr; FALSE, with
-// nothing written, when the buffer lacks the room.
-static bool limbmul(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out, const MulCuts &c) {
+// The length of the n-digit number in r without its zero top digits, at least 1; read
+// from the limbs, since a digit just copied out by wide stores reads back slowly.
+static LEN topdigits(const LIMB *r, LEN n) {
+    while (n > 1 && (HALF)(r[(n - 1) / 2] >> ((n - 1) % 2 * 32)) == 0)
+        n--;
+    return n;
+}
+
+// out[0 .. na+nb) = a*b through limb copies in the buffer at multempptr, returning
+// the length of the product without zero top digits; 0, with nothing written, when
+// the buffer lacks the room.
+static LEN limbmul(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out, const MulCuts &c) {
     long an = (na + 1) / 2, bn = (nb + 1) / 2;
     LIMB *ws, *we;
     limbspan(&ws, &we);
     size_t need = (size_t)2 * (an + bn) + mulneed(an, bn, c);
     if (ws == nullptr || (size_t)(we - ws) < need)
-        return false;
+        return 0;
     LIMB *la = ws, *lb = la + an, *lr = lb + bn;
     zl_from_digits(la, a, na);
     zl_from_digits(lb, b, nb);
     zl_mulrec(lr, la, an, lb, bn, lr + an + bn, we, c);
     zl_to_digits(out, lr, (long)na + nb);
-    return true;
+    return topdigits(lr, na + nb);
 }
 
-static bool limbsqr(const HALF *a, LEN na, HALF *out, const MulCuts &c) {
+static LEN limbsqr(const HALF *a, LEN na, HALF *out, const MulCuts &c) {
     long n = (na + 1) / 2;
     LIMB *ws, *we;
     limbspan(&ws, &we);
     size_t need = (size_t)3 * n + sqrneed(n, c);
     if (ws == nullptr || (size_t)(we - ws) < need)
-        return false;
+        return 0;
     LIMB *la = ws, *lr = la + n;
     zl_from_digits(la, a, na);
     zl_sqrrec(lr, la, n, lr + 2 * n, we, c);
     zl_to_digits(out, lr, 2 * (long)na);
-    return true;
+    return topdigits(lr, 2 * na);
 }
 
 LEN zmulrec(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out) {
@@ -396,19 +405,20 @@ LEN zmulrec(const HALF *a, LEN na, const HALF *b, LEN nb, HALF *out) {
         out[0] = 0;
         return 1;
     }
-    if (!limbmul(a, na, b, nb, out, zl_mulcuts())) {
-        if (na >= nb)
-            mulschool(a, na, b, nb, out);
-        else
-            mulschool(b, nb, a, na, out);
-    }
+    if (LEN len = limbmul(a, na, b, nb, out, zl_mulcuts()))
+        return len;
+    if (na >= nb)
+        mulschool(a, na, b, nb, out);
+    else
+        mulschool(b, nb, a, na, out);
     return zk_normlen(out, na + nb);
 }
 
 LEN zsquarerec(const HALF *a, LEN n, HALF *out) {
     n = zk_normlen(a, n);
-    if (!limbsqr(a, n, out, zl_mulcuts()))
-        sqrschool(a, n, out);
+    if (LEN len = limbsqr(a, n, out, zl_mulcuts()))
+        return len;
+    sqrschool(a, n, out);
     return zk_normlen(out, 2 * n);
 }
 
@@ -462,15 +472,14 @@ void zmul(ZVALUE a, ZVALUE b, ZVALUE *res) {
             zl_mul_basecase(lr, lb, bn, la, an);
         HALF *d = alloc(total);
         zl_to_digits(d, lr, total);
-        *res = ZVALUE{d, zk_normlen(d, total), sign};
+        *res = ZVALUE{d, topdigits(lr, total), sign};
         return;
     }
     MulCuts c = zl_mulcuts();
     growbuf(digits_for((size_t)2 * (an + bn) + mulneed(an, bn, c)));
     multempptr = multempbuf;
     HALF *d = alloc(total);
-    limbmul(a.digits, a.len, b.digits, b.len, d, c);
-    *res = ZVALUE{d, zk_normlen(d, total), sign};
+    *res = ZVALUE{d, limbmul(a.digits, a.len, b.digits, b.len, d, c), sign};
 }
 
 void zsquare(ZVALUE a, ZVALUE *res) {
@@ -494,15 +503,14 @@ void zsquare(ZVALUE a, ZVALUE *res) {
         zl_sqr_basecase(lr, la, n);
         HALF *d = alloc(total);
         zl_to_digits(d, lr, total);
-        *res = ZVALUE{d, zk_normlen(d, total), 0};
+        *res = ZVALUE{d, topdigits(lr, total), 0};
         return;
     }
     MulCuts c = zl_mulcuts();
     growbuf(digits_for((size_t)3 * n + sqrneed(n, c)));
     multempptr = multempbuf;
     HALF *d = alloc(total);
-    limbsqr(a.digits, a.len, d, c);
-    *res = ZVALUE{d, zk_normlen(d, total), 0};
+    *res = ZVALUE{d, limbsqr(a.digits, a.len, d, c), 0};
 }
 
 } // namespace velk

@@ -262,7 +262,9 @@ static void ntt_forward_from(LIMB *a, int lg, size_t used, LIMB p, const LIMB *z
     ntt_forward(a, lg, first, p, z);
 }
 
-static void ntt_inverse(LIMB *a, int lg, LIMB p, const LIMB *zi) {
+// Out of line: inlined into ntt_run, whose loops hold many values, it kept p and its
+// pointers on the stack and ran slower than the forward transform.
+__attribute__((noinline)) static void ntt_inverse(LIMB *a, int lg, LIMB p, const LIMB *zi) {
     const size_t n = (size_t)1 << lg;
     const LIMB p2 = 2 * p;
     for (size_t len = 1, blocks = n / 2; len < n; len *= 2, blocks /= 2) {
@@ -344,31 +346,34 @@ static void crt_scales(int np, size_t len, LIMB *scale, LIMB *scales) {
 // r[0 .. rn) = the sum of V_j 2^(j bits) for j < count, V_j the value below the
 // primes' product of the residues res[i len + j] (each below 4 p_i); what lands past
 // rn is zero, since the whole sum fits. Garner's form: V = x_0 + p_0 (x_1 + p_1 (x_2
-// + ...)) with x_i < p_i.
+// + ...)) with x_i < p_i. The digits x_i replace the residues a prime at a time:
+// within a pass the coefficients are independent, where one coefficient's steps
+// through all the primes form a single chain of dependent products.
 template <int NP>
-static void crt_all(const LIMB *res, size_t len, long count, int bits, LIMB *r, long rn) {
+static void crt_all(LIMB *res, size_t len, long count, int bits, LIMB *r, long rn) {
     LIMB scale[NP], scales[NP];
     crt_scales(NP, len, scale, scales);
-    memset(r, 0, (size_t)rn * sizeof(LIMB));
-    for (long j = 0; j < count; j++) {
-        LIMB x[NP];
-        for (int i = 0; i < NP; i++) {
-            const PrimeConsts &pc = ntt_consts[i];
-            const LIMB p = pc.p, p2 = 2 * p;
-            LIMB t = res[(size_t)i * len + (size_t)j];
-            t = csub(t, p2);
-            t = reduce2p(shoup(t, scale[i], scales[i], p), p);
+    for (int i = 0; i < NP; i++) {
+        const PrimeConsts &pc = ntt_consts[i];
+        const LIMB p = pc.p, p2 = 2 * p, sc = scale[i], scs = scales[i];
+        LIMB *x = res + (size_t)i * len;
+        for (long j = 0; j < count; j++) {
+            LIMB t = csub(x[j], p2);
+            t = reduce2p(shoup(t, sc, scs, p), p);
             for (int k = 0; k < i; k++) {
-                LIMB xk = csub(x[k], p);  // x_k < 2p: all primes lie above 2^61
+                LIMB xk = csub(res[(size_t)k * len + (size_t)j], p);  // x_k < 2p: all primes lie above 2^61
                 t = csub(t + p - xk, p);
                 t = reduce2p(shoup(t, pc.inv[k], pc.invs[k], p), p);
             }
-            x[i] = t;
+            x[j] = t;
         }
+    }
+    memset(r, 0, (size_t)rn * sizeof(LIMB));
+    for (long j = 0; j < count; j++) {
         LIMB v[NP + 1];
-        v[0] = x[NP - 1];
+        v[0] = res[(size_t)(NP - 1) * len + (size_t)j];
         for (int i = NP - 2; i >= 0; i--) {
-            LIMB cy = x[i];
+            LIMB cy = res[(size_t)i * len + (size_t)j];
             for (int k = 0; k < NP - 1 - i; k++) {
                 DLIMB t = (DLIMB)v[k] * NTT_PRIMES[i].p + cy;
                 v[k] = (LIMB)t;
@@ -395,7 +400,7 @@ static void crt_all(const LIMB *res, size_t len, long count, int bits, LIMB *r, 
     }
 }
 
-static void crt_all(int np, const LIMB *res, size_t len, long count, int bits, LIMB *r,
+static void crt_all(int np, LIMB *res, size_t len, long count, int bits, LIMB *r,
                     long rn) {
     switch (np) {
     case 3: crt_all<3>(res, len, count, bits, r, rn); break;

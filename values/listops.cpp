@@ -73,16 +73,21 @@ int listtest(LIST *lp) {
 }
 
 // A new list of op applied to each element with x and y. The result is kept while
-// it is made: an element error past errmax leaves it for the next release.
+// it is made: an element error past errmax leaves it for the next release. x and y
+// are read again after each element's routine: copies of them serve.
 static LIST *listeach(LIST *lp, VALUE *x, VALUE *y, void (*op)(VALUE *, VALUE *, VALUE *, VALUE *)) {
     LIST *res = listalloc();
     keep_result(V_LIST, res);
     keep_hold(V_LIST, lp);
+    x = keep_copy(x);
+    y = keep_copy(y);
     for (long pos = 0; pos < lp->count; pos++) {
         VALUE r;
         op(&listelement(lp, pos)->value, x, y, &r);
         listappend(res, &r);
     }
+    keep_end();
+    keep_end();
     keep_end();
     keep_end();
     return res;

@@ -358,6 +358,8 @@ MATRIX *matinv(MATRIX *m) {
     long n = extent(m, 0);
     if (n != extent(m, 1))
         math_error("Inverting non-square matrix");
+    if (MATRIX *q = matratinv(m))
+        return q;
     MATRIX *w = matcopy(m);
     keep_result(V_MATRIX, w);
     MATRIX *r = identity(m);

@@ -1,8 +1,9 @@
-// Determinants by fraction-free (Bareiss) elimination. A matrix of rationals runs
-// on integers: each row is scaled by the least common multiple of its denominators,
-// which scales every minor by the product of its rows' factors, so the pivots that
-// are zero, the exchanges and the sign are the same, and the value is the scaled
-// determinant divided by the factors. Every other matrix runs on the value operators.
+// Determinants by fraction-free (Bareiss) elimination, and the inverse of a matrix
+// of rationals by its Gauss-Jordan form. A matrix of rationals runs on integers:
+// each row is scaled by the least common multiple of its denominators, which scales
+// every minor by the product of its rows' factors, so the pivots that are zero, the
+// exchanges and the sign are the same, and the value is the scaled determinant
+// divided by the factors. Every other determinant runs on the value operators.
 #include "values/matrix.h"
 #include "engine/engine.h"
 
@@ -34,13 +35,9 @@ static void freeints(ZVALUE *a, long count) {
     free(a);
 }
 
-// The determinant of an n by n matrix of rationals; one reference to the caller.
-static NUMBER *ratdet(MATRIX *m, long n) {
-    ZVALUE *a = (ZVALUE *)malloc((size_t)(n * n) * sizeof(ZVALUE));
-    if (a == nullptr)
-        math_error("Not enough memory");
-    ZVALUE scale;   // product of the row factors
-    itoz(1, &scale);
+// The n by n integers a with each row of m's rationals scaled by the least common
+// multiple of its denominators, which goes to factor[row].
+static void scalerows(MATRIX *m, long n, ZVALUE *a, ZVALUE *factor) {
     for (long r = 0; r < n; r++) {
         ZVALUE l;
         itoz(1, &l);
@@ -64,12 +61,30 @@ static NUMBER *ratdet(MATRIX *m, long n) {
                 zrelease(f);
             }
         }
+        factor[r] = l;
+    }
+}
+
+static ZVALUE *intarray(long count) {
+    ZVALUE *a = (ZVALUE *)malloc((size_t)count * sizeof(ZVALUE));
+    if (a == nullptr)
+        math_error("Not enough memory");
+    return a;
+}
+
+// The determinant of an n by n matrix of rationals; one reference to the caller.
+static NUMBER *ratdet(MATRIX *m, long n) {
+    ZVALUE *a = intarray(n * n), *factor = intarray(n);
+    scalerows(m, n, a, factor);
+    ZVALUE scale;   // product of the row factors
+    itoz(1, &scale);
+    for (long r = 0; r < n; r++) {
         ZVALUE t;
-        zmul(scale, l, &t);
+        zmul(scale, factor[r], &t);
         zrelease(scale);
-        zrelease(l);
         scale = t;
     }
+    freeints(factor, n);
     bool neg = false;
     for (long k = 0; k < n; k++) {
         if (ziszero(a[k * n + k])) {
@@ -114,6 +129,106 @@ static NUMBER *ratdet(MATRIX *m, long n) {
     NUMBER *res = qqdiv(num, den);
     qrelease(num);
     qrelease(den);
+    return res;
+}
+
+// *x becomes (p x - f y) / prev, exactly.
+static void eliminate(ZVALUE *x, ZVALUE p, ZVALUE f, ZVALUE y, ZVALUE prev) {
+    bool noterm = ziszero(f) || ziszero(y);
+    if (noterm && ziszero(*x))
+        return;
+    ZVALUE t1, t2, d;
+    zmul(p, *x, &t1);
+    if (noterm) {
+        d = t1;
+    } else {
+        zmul(f, y, &t2);
+        zsub(t1, t2, &d);
+        zrelease(t1);
+        zrelease(t2);
+    }
+    if (!zisunit(prev) || prev.sign) {
+        zequo(d, prev, &t1);
+        zrelease(d);
+        d = t1;
+    }
+    zrelease(*x);
+    *x = d;
+}
+
+MATRIX *matratinv(MATRIX *m) {
+    for (long k = 0; k < m->size; k++)
+        if (m->table[k].type != V_RATIONAL)
+            return nullptr;
+    long n = extent(m, 0);
+    ZVALUE *a = intarray(n * n), *b = intarray(n * n), *factor = intarray(n);
+    scalerows(m, n, a, factor);
+    for (long i = 0; i < n * n; i++)
+        b[i] = i % (n + 1) == 0 ? _one_ : _zero_;
+    // Fraction-free Gauss-Jordan on a beside the identity b: after the step for
+    // column k every row but k is clear in that column and every entry is a minor,
+    // so the divisions by the previous pivot are exact. At the end a is d times the
+    // identity and b is d times a's inverse, d being the last pivot. Columns of a
+    // left of k are not kept up: nothing reads them again.
+    ZVALUE prev = _one_;
+    for (long k = 0; k < n; k++) {
+        if (ziszero(a[k * n + k])) {
+            long r = k + 1;
+            while (r < n && ziszero(a[r * n + k]))
+                r++;
+            if (r == n) {
+                freeints(a, n * n);
+                freeints(b, n * n);
+                freeints(factor, n);
+                zrelease(prev);
+                math_error("Matrix is not invertible");
+            }
+            for (long c = 0; c < n; c++) {
+                zswap(&a[k * n + c], &a[r * n + c]);
+                zswap(&b[k * n + c], &b[r * n + c]);
+            }
+        }
+        ZVALUE p = a[k * n + k];
+        for (long i = 0; i < n; i++) {
+            if (i == k)
+                continue;
+            ZVALUE f = a[i * n + k];
+            for (long c = k + 1; c < n; c++)
+                eliminate(&a[i * n + c], p, f, a[k * n + c], prev);
+            for (long c = 0; c < n; c++)
+                if (!ziszero(b[i * n + c]) || !ziszero(b[k * n + c]))
+                    eliminate(&b[i * n + c], p, f, b[k * n + c], prev);
+        }
+        zrelease(prev);
+        zcopy(p, &prev);
+    }
+    // m = a / factor by rows, so m's inverse is b / d times factor by columns.
+    ZVALUE d = prev;
+    bool neg = zisneg(d);
+    d.sign = 0;
+    MATRIX *res = matshaped(m);
+    for (long i = 0; i < n; i++)
+        for (long c = 0; c < n; c++) {
+            VALUE *e = &res->table[i * n + c];
+            e->type = V_RATIONAL;
+            e->subtype = 0;
+            if (ziszero(b[i * n + c])) {
+                e->v_num = qretain(&_qzero_);
+                continue;
+            }
+            ZVALUE num, rn, rd;
+            zmul(b[i * n + c], factor[c], &num);
+            if (neg)
+                num.sign = !num.sign;
+            zreduce(num, d, &rn, &rd);
+            zrelease(num);
+            e->v_num = qfromparts(rn, rd);
+        }
+    keep_end();
+    zrelease(d);
+    freeints(a, n * n);
+    freeints(b, n * n);
+    freeints(factor, n);
     return res;
 }
 

@@ -1,7 +1,8 @@
 // Element-wise matrix operations: each applies a value operator to every element
 // in storage order into a new matrix shaped like the first operand. The operand is
-// held (an object's routine may release it) and the result kept while it is made,
-// so an element error past errmax leaves nothing leaked.
+// held (an object's routine may release it), the other operands copied, and the
+// result kept while it is made, so an element error past errmax leaves nothing
+// leaked.
 #include "values/matrix.h"
 
 namespace velk {
@@ -25,14 +26,19 @@ static MATRIX *each1(MATRIX *m, void (*op)(VALUE *, VALUE *)) {
     return res;
 }
 
+// x and y are read again after each element's routine: copies of them serve.
 static MATRIX *each3(MATRIX *m, VALUE *x, VALUE *y, void (*op)(VALUE *, VALUE *, VALUE *, VALUE *)) {
     MATRIX *res = matshaped(m);
     keep_hold(V_MATRIX, m);
+    x = keep_copy(x);
+    y = keep_copy(y);
     for (long i = 0; i < m->size; i++) {
         VALUE r;
         op(&m->table[i], x, y, &r);
         store(&res->table[i], &r);
     }
+    keep_end();
+    keep_end();
     keep_end();
     keep_end();
     return res;

@@ -69,6 +69,10 @@ MATRIX *matmul(MATRIX *m1, MATRIX *m2);
 MATRIX *matsquare(MATRIX *m);
 MATRIX *matpowi(MATRIX *m, NUMBER *q);
 MATRIX *matinv(MATRIX *m);
+// The inverse of a square 2-dimensional matrix of rationals by fraction-free
+// elimination on integers, or null (nothing done) when some element is not a
+// rational; a singular matrix is the fatal error "Matrix is not invertible".
+MATRIX *matratinv(MATRIX *m);
 VALUE matdet(MATRIX *m);
 VALUE mattrace(MATRIX *m);
 MATRIX *mattrans(MATRIX *m);

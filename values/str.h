@@ -56,6 +56,15 @@ STRING *stringcomp(STRING *s);
 STRING *stringsegment(STRING *s, long n1, long n2);
 STRING *stringshift(STRING *s, long n);
 
+// s followed by t's octets (reversed when rev), as stringadd and stringsub give it,
+// in a new record that takes over s's text grown in place: the text keeps room to
+// spare, so a string built piece by piece this way copies each octet a bounded
+// number of times. s keeps its links but is left empty (null text, length 0) for
+// its holders to drop at once: only a caller that knows every holder of s, and that
+// no octet address points into its text, may use it. t may be s. Null when the
+// text cannot grow, with s untouched.
+STRING *stringextend(STRING *s, const STRING *t, bool rev);
+
 // ---- changes in place: they write into s whoever else holds it, and return s with
 // one more link. A caller that must not touch other holders passes a record it alone
 // holds (string constants are never written in place: copy them first).

@@ -3,6 +3,9 @@
 #include "values/strindex.h"
 #include "rational/qmath.h"
 
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +28,52 @@ STRING *stringadd(STRING *s1, STRING *s2) {
         memcpy(r->text, s1->text, (size_t)s1->len);
     if (s2->len)
         memcpy(r->text + s1->len, s2->text, (size_t)s2->len);
+    return r;
+}
+
+// A live record whose next is growmark owns a text of at least textroom(len + 1)
+// octets; any other, of len + 1. Sizes climb a ladder of powers of two and their
+// three quarters, so growing to fit can only keep or raise the room.
+static STRING growmark;
+
+static size_t textroom(size_t need) {
+    if (need <= 32)
+        return 32;
+    if (need > SIZE_MAX / 4)
+        return need;
+    size_t p = std::bit_ceil(need);
+    return p / 4 * 3 >= need ? p / 4 * 3 : p;
+}
+
+STRING *stringextend(STRING *s, const STRING *t, bool rev) {
+    long len = s->len, tlen = t->len;
+    if (tlen > LONG_MAX - len)
+        return nullptr;
+    size_t need = (size_t)len + (size_t)tlen + 1;
+    size_t room = s->next == &growmark ? textroom((size_t)len + 1) : (size_t)len + 1;
+    if (need > room) {
+        size_t grown = textroom(need);
+        char *text = (char *)realloc(s->text, grown);
+        if (text == nullptr)
+            return nullptr;
+        s->text = text;   // s stays whole until its text is handed over
+        s->next = &growmark;
+    }
+    STRING *r = stralloc();
+    char *text = s->text;
+    // t is read before the hand-over: when it is s, its octets are the first len
+    if (rev)
+        for (long i = 0; i < tlen; i++)
+            text[len + i] = t->text[tlen - 1 - i];
+    else if (tlen)
+        memcpy(text + len, t->text, (size_t)tlen);
+    text[len + tlen] = '\0';
+    r->text = text;
+    r->len = len + tlen;
+    r->next = &growmark;
+    s->text = nullptr;
+    s->len = 0;
+    s->next = nullptr;
     return r;
 }
 

@@ -233,10 +233,11 @@ void nest_reset(void);
 // script code that fails) leaves it to be released later instead of leaked. A walk
 // that runs script code (searches, sorts, printing, comparison, element-wise
 // operators that may reach object routines) holds its aggregate (keep_hold), so
-// that a release asked for meanwhile waits for the walk to end. Entries form one
-// stack, ended in reverse order by keep_end; entries that a fatal error left open
-// are ended by nest_reset, which the host calls after every jump back (kept results
-// are released, holds let go). type is V_LIST, V_MATRIX or V_OBJECT.
+// that a release asked for meanwhile waits for the walk to end; the other operands
+// it reads again are copied (keep_copy). Entries form one stack, ended in reverse
+// order by keep_end; entries that a fatal error left open are ended by nest_reset,
+// which the host calls after every jump back (kept results are released, holds let
+// go, copies freed). type is V_LIST, V_MATRIX or V_OBJECT.
 void keep_result(int16_t type, void *agg);
 void keep_hold(int16_t type, void *agg);
 // An object's release asks this first: true when a walk holds the object, whose
@@ -246,6 +247,16 @@ void keep_end(void);
 // Whether the release of the aggregate that the topmost entry holds came while it
 // was held (the entry's end then releases it).
 bool keep_released(void);
+// A copy of an operand that a walk reads again after script code has run (the
+// number an element-wise operator applies to every element): script code may
+// release the caller's value meanwhile, never the copy. Ended with keep_end (also
+// for null, which gives null).
+VALUE *keep_copy(VALUE *v);
+// A null value that a fold builds across script code (its sum or extreme so far),
+// freed by the reset if a fatal error ends the fold; keep_take moves it out and
+// ends the entry.
+VALUE *keep_value(void);
+VALUE keep_take(VALUE *v);
 // A scratch array of at least n pointers for one walk, ended with keep_end; null,
 // with no entry opened, when there is no memory for it.
 void **keep_scratch(long n);

@@ -1,15 +1,16 @@
 // Keeping aggregates across script code and fatal errors: results under
-// construction, holds of walks that run script code, and the scratch arrays of
-// sorts, on one stack whose entries a fatal error may leave open until the reset
-// after the jump. (An entry cannot be judged stale by its frame: a helper such as
-// matshaped opens one that outlives it.)
+// construction, holds of walks that run script code, copies of the operands such
+// walks read again, and the scratch arrays of sorts, on one stack whose entries a
+// fatal error may leave open until the reset after the jump. (An entry cannot be
+// judged stale by its frame: a helper such as matshaped opens one that outlives
+// it.)
 #include "values/matrix.h"
 
 #include <cstdlib>
 
 namespace velk {
 
-enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH };
+enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH, KEEP_COPY };
 
 struct KEEP {
     int kind;
@@ -89,6 +90,11 @@ static void endentry(const KEEP &k) {
         else
             free(k.agg);
         return;
+    case KEEP_COPY:
+        if (k.agg != nullptr)
+            freevalue((VALUE *)k.agg);
+        free(k.agg);
+        return;
     }
 }
 
@@ -164,6 +170,34 @@ void **keep_scratch(long n) {
     if (p == scratch)
         scratchbusy = true;
     return p;
+}
+
+VALUE *keep_copy(VALUE *v) {
+    push(KEEP_COPY, V_NULL, nullptr);
+    if (v == nullptr)
+        return nullptr;
+    VALUE *c = (VALUE *)malloc(sizeof(VALUE));
+    if (c == nullptr)
+        math_error("Not enough memory");
+    c->type = V_NULL;
+    c->subtype = 0;
+    keeps[keepcount - 1].agg = c;
+    VALUE t;   // a copy that fails midway leaves c null for the reset
+    copyvalue(v, &t);
+    *c = t;
+    return c;
+}
+
+VALUE *keep_value(void) {
+    VALUE none{};
+    return keep_copy(&none);
+}
+
+VALUE keep_take(VALUE *v) {
+    VALUE r = *v;
+    v->type = V_NULL;
+    keep_end();
+    return r;
 }
 
 // After a jump back every entry is stale.

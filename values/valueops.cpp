@@ -148,12 +148,15 @@ void addvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         return;
     }
     if (t1 == V_LIST) {
+        // The sum may run routines that release y: a copy of it is added.
+        VALUE *y = keep_copy(v2);
         VALUE sum;
         sum.type = V_NULL;
         sum.subtype = 0;
         nestedlistsum(v1->v_list, &sum);
-        addvalue(&sum, v2, vres);
+        addvalue(&sum, y, vres);
         freevalue(&sum);
+        keep_end();
         return;
     }
     if (t2 == V_LIST) {

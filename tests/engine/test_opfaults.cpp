@@ -392,6 +392,9 @@ TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
             EXPECT_EQ(n, c.kept);
         }
     }
+    // The reader leaves its token mode behind; later tests start from none.
+    closeallinput();
+    resetscanner();
 }
 
 } // namespace

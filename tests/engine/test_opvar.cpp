@@ -163,6 +163,90 @@ TEST(OpAssign, OctetsTakeOneOctetUnderTheirBits) {
     }
 }
 
+// s = s + t extends s's text in place exactly when nothing else can see it: then
+// the text does not move (there is room after a first extension); otherwise every
+// other holder keeps its string and the plain path's results come out.
+TEST(OpAssign, StringsExtendInPlaceOnlyUnseen) {
+    const std::string b = "0123456789abcdefghijklmnopqrstuvwxyz";
+    int64_t s = glob("s"), y = glob("y"), p = glob("p");
+    int64_t t = str("+t"), lit = str(b.c_str());
+    // s = s op "+t" as compiled, then the rest
+    auto extend = [&](int64_t op, std::vector<int64_t> rest) {
+        std::vector<int64_t> code{OP_GLOBALADDR, s, OP_GLOBALVALUE, s, OP_STRING, t, op};
+        code.insert(code.end(), rest.begin(), rest.end());
+        return code;
+    };
+    const std::vector<int64_t> done{OP_ASSIGNPOP, OP_UNDEF, OP_RETURN};
+    const char *stale = "fatal: Address of released or foreign storage";
+    enum { MOVED, KEPT, EITHER };
+    struct {
+        const char *what;
+        std::function<void()> setup;
+        std::vector<int64_t> code;
+        std::string result, after, y;   // the run's result, then s and y afterwards
+        int text;                       // what becomes of s's text
+    } cases[] = {
+        {"plus", [] {}, extend(OP_ADD, done), "NULL", b + "+t+t", "0", KEPT},
+        {"minus", [] {}, extend(OP_SUB, done), "NULL", b + "+tt+", "0", KEPT},
+        {"assigning", [] {}, extend(OP_ADD, {OP_ASSIGN, OP_RETURN}), "\"" + b + "+t+t\"",
+         b + "+t+t", "0", KEPT},
+        {"s += t", [] {}, {OP_GLOBALADDR, s, OP_DUPLICATE, OP_STRING, t, OP_ADD, OP_ASSIGNPOP,
+                           OP_UNDEF, OP_RETURN},
+         "NULL", b + "+t+t", "0", KEPT},
+        {"s += s", [] {}, {OP_GLOBALADDR, s, OP_DUPLICATE, OP_GLOBALADDR, s, OP_SUB,
+                           OP_ASSIGNPOP, OP_UNDEF, OP_RETURN},
+         "NULL", b + "+tt+" + std::string(b.rbegin(), b.rend()), "0", EITHER},
+        {"shared with y", [] { setglob("y", sym("s")->value); slink(sym("s")->value.v_str); },
+         extend(OP_ADD, done), "NULL", b + "+t+t", b + "+t", MOVED},
+        {"y = s + t", [] {}, {OP_GLOBALADDR, y, OP_GLOBALVALUE, s, OP_STRING, t, OP_ADD,
+                              OP_ASSIGNPOP, OP_UNDEF, OP_RETURN},
+         "NULL", b + "+t", b + "+t+t", KEPT},
+        {"no assignment", [] {}, extend(OP_ADD, {OP_POP, OP_POP, OP_UNDEF, OP_RETURN}), "NULL",
+         b + "+t", "0", KEPT},
+        {"protected from change", [] { sym("s")->value.subtype = V_NOCHANGE; },
+         extend(OP_ADD, {OP_ASSIGN, OP_RETURN}), "Error 10368", b + "+t", "0", KEPT},
+        {"protected from assignment", [] { sym("s")->value.subtype = V_NOASSIGNTO; },
+         extend(OP_ADD, {OP_ASSIGN, OP_RETURN}), "Error 10366", b + "+t", "0", KEPT},
+        {"an octet held below", [] {},
+         {OP_GLOBALADDR, s, OP_ONE, OP_INDEXADDR, 1, 0, OP_GLOBALADDR, s, OP_GLOBALVALUE, s,
+          OP_STRING, t, OP_ADD, OP_ASSIGNPOP, OP_GETVALUE, OP_RETURN},
+         stale, b + "+t+t", "0", MOVED},
+        {"an octet pointer kept", [] {},
+         {OP_GLOBALADDR, p, OP_GLOBALADDR, s, OP_ONE, OP_INDEXADDR, 1, 0, OP_PTR, OP_ASSIGNPOP,
+          OP_GLOBALADDR, s, OP_GLOBALVALUE, s, OP_STRING, t, OP_ADD, OP_ASSIGNPOP,
+          OP_GLOBALVALUE, p, OP_DEREF, OP_RETURN},
+         stale, b + "+t+t", "0", MOVED},
+    };
+    for (auto &c : cases) {
+        setglob("y", vnum("0"));
+        setglob("p", vnum("0"));
+        setglob("s", freshstr(b.c_str()));
+        run(extend(OP_ADD, done));
+        c.setup();
+        char *before = sym("s")->value.v_str->text;
+        EXPECT_EQ(run(c.code), c.result) << c.what;
+        EXPECT_EQ(globtext("s"), "\"" + c.after + "\"") << c.what;
+        EXPECT_EQ(sym("s")->value.v_str->links, 1) << c.what;
+        EXPECT_EQ(globtext("y"), c.y == "0" ? c.y : "\"" + c.y + "\"") << c.what;
+        if (c.text != EITHER) {
+            // the text unmoved by the "y = s + t" case is s's own, which it keeps
+            EXPECT_EQ(sym("s")->value.v_str->text == before, c.text == KEPT) << c.what;
+        }
+        sym("s")->value.subtype = 0;
+    }
+    // A result of the same expression is extended; a literal never is.
+    setglob("s", vnum("0"));
+    setglob("p", vnum("0"));
+    EXPECT_EQ(run({OP_STRING, lit, OP_STRING, t, OP_ADD, OP_STRING, t, OP_SUB, OP_RETURN}),
+              "\"" + b + "+tt+\"");
+    EXPECT_EQ(run({OP_GLOBALADDR, s, OP_STRING, lit, OP_ASSIGNPOP, OP_GLOBALADDR, s,
+                   OP_GLOBALVALUE, s, OP_STRING, t, OP_ADD, OP_ASSIGNPOP, OP_GLOBALVALUE, s,
+                   OP_RETURN}),
+              "\"" + b + "+t\"");
+    EXPECT_EQ(std::string(findstring(lit)->text), b);
+    setglob("s", vnum("0"));
+}
+
 TEST(OpIncrement, ValuesOctetsAndRefusals) {
     int64_t x = glob("x"), s = glob("s");
     struct {

@@ -1,6 +1,7 @@
-// The 64-bit limb kernels alone against GMP's mpn layer: single-limb products,
-// schoolbook products and squares, and the Barrett remainder, on spans whose limbs
-// are random or sit at the carry edges (all ones, zero, one, the top bit).
+// The 64-bit limb kernels alone against GMP's mpn layer: sums and differences,
+// single-limb products, schoolbook products and squares, and the Barrett remainder,
+// on spans whose limbs are random or sit at the carry edges (all ones, zero, one,
+// the top bit).
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -42,7 +43,20 @@ std::string where(long n, int sa, int sb) {
 
 } // namespace
 
-TEST(LimbKernels, SingleLimbProductsAgainstGmp) {
+// The rows by mulx and adcx/adox where the processor has them, and the plain loops.
+class RowPaths : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (zl_adx_rows(GetParam()) != GetParam())
+            GTEST_SKIP() << "no mulx and adcx/adox here";
+    }
+    void TearDown() override { zl_adx_rows(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(LimbKernels, RowPaths, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "adx" : "plain"; });
+
+TEST_P(RowPaths, SingleLimbProductsAgainstGmp) {
     std::mt19937_64 rng(5);
     const LIMB factors[] = {0, 1, ~(LIMB)0, (LIMB)1 << 63, 0x9e3779b97f4a7c15ULL};
     for (long n = 1; n <= 19; n++)
@@ -65,7 +79,7 @@ TEST(LimbKernels, SingleLimbProductsAgainstGmp) {
                 }
 }
 
-TEST(LimbKernels, SchoolbookProductsAndSquaresAgainstGmp) {
+TEST_P(RowPaths, SchoolbookProductsAndSquaresAgainstGmp) {
     std::mt19937_64 rng(6);
     for (long an = 1; an <= 40; an += an < 12 ? 1 : 7)
         for (Shape sa : shapes)
@@ -83,6 +97,28 @@ TEST(LimbKernels, SchoolbookProductsAndSquaresAgainstGmp) {
                 mpn_mul(want.data(), a.data(), an, b.data(), bn);
                 ASSERT_EQ(got, want) << "mul " << where(an, sa, sb) << " bn=" << bn;
             }
+}
+
+// Sums and differences over every length class of the rounds of four, with the result
+// in place of either operand as well as apart.
+TEST(LimbKernels, AddAndSubtractAgainstGmp) {
+    std::mt19937_64 rng(7);
+    for (long n = 1; n <= 19; n++)
+        for (Shape sa : shapes)
+            for (Shape sb : shapes)
+                for (int place = 0; place < 3; place++) {
+                    std::vector<LIMB> a = span(rng, n, sa), b = span(rng, n, sb), want(n);
+                    std::string w = where(n, sa, sb) + " place " + std::to_string(place);
+                    for (bool sub : {false, true}) {
+                        LIMB wc = sub ? mpn_sub_n(want.data(), a.data(), b.data(), n)
+                                      : mpn_add_n(want.data(), a.data(), b.data(), n);
+                        std::vector<LIMB> x = a, y = b, apart(n);
+                        LIMB *r = place == 0 ? apart.data() : place == 1 ? x.data() : y.data();
+                        LIMB c = sub ? zl_sub_n(r, x.data(), y.data(), n) : zl_add_n(r, x.data(), y.data(), n);
+                        ASSERT_EQ(c, wc) << (sub ? "sub " : "add ") << w;
+                        ASSERT_EQ(std::vector<LIMB>(r, r + n), want) << (sub ? "sub " : "add ") << w;
+                    }
+                }
 }
 
 // Exact division by odd numbers works modulo B^n: multiples of d, positive or in

@@ -1,8 +1,10 @@
 // Matrix algebra against GMP: products, powers from -5 to 20, inverses and
 // determinants of random integer and rational matrices up to 12 by 12 (singular
-// ones, zero columns and forced row exchanges among them), the 40 by 40 tables made
-// with Python's fractions (data/matdet40.txt), the shapes and refusals, trace, transpose, cross and dot
-// products and the identity test.
+// ones, zero columns and forced row exchanges among them), rational inverses of
+// every size to 40 by 40, the inverse of complex elements, the 40 by 40 tables made
+// with Python's fractions (data/matdet40.txt), determinants and inverses of small
+// matrices made with them too (data/matsmall.txt), the shapes and refusals, trace,
+// transpose, cross and dot products and the identity test.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -187,6 +189,109 @@ TEST(MatAlg, DeterminantsAndInversesAgainstGmp) {
     EXPECT_GT(exchanged, 5);
 }
 
+// Inverses of rational matrices of every size to 40 by 40 against GMP: small
+// fractions, integers, entries of many digits (to 16 by 16, where the oracle is
+// still quick), and singular ones (a repeated row, a zero column, a row that sums
+// two others), with zeros on the diagonal forcing row exchanges; nothing is left
+// behind, whether the inverse exists or not.
+TEST(MatAlg, RationalInversesOfEverySizeAgainstGmp) {
+    std::mt19937_64 gen(3109);
+    QOperands q(3109);
+    int singular = 0;
+    for (long n = 1; n <= 40; n++)
+        for (int kind = 0; kind < 4; kind++) {
+            if (kind == 2 && n > 16)
+                continue;
+            QM a(n * n);
+            for (long i = 0; i < n * n; i++) {
+                switch (kind) {
+                case 0: mpq_set_si(a[i], (long)(gen() % 19) - 9, 1 + gen() % 9); break;
+                case 1: mpq_set_si(a[i], (long)(gen() % 7) - 3, 1); break;
+                case 2: n <= 8 ? q.rational(a[i], 6) : q.integer(a[i], 4); break;
+                default: mpq_set_si(a[i], (long)(gen() % 5) - 2, 1 + gen() % 3); break;
+                }
+                mpq_canonicalize(a[i]);
+            }
+            if (kind == 1)
+                for (long i = 0; i < n; i++)
+                    mpq_set_si(a[i * n + i], 0, 1);
+            if (kind == 3 && n > 1) {
+                long r = (long)(gen() % n), c = (long)(gen() % n);
+                switch (n % 3) {
+                case 0:
+                    for (long j = 0; j < n; j++)
+                        mpq_set(a[r * n + j], a[((r + 1) % n) * n + j]);
+                    break;
+                case 1:
+                    for (long i = 0; i < n; i++)
+                        mpq_set_si(a[i * n + c], 0, 1);
+                    break;
+                default:
+                    if (n > 2)
+                        for (long j = 0; j < n; j++)
+                            mpq_add(a[r * n + j], a[((r + 1) % n) * n + j],
+                                    a[((r + 2) % n) * n + j]);
+                    break;
+                }
+            }
+            VALUE m = tovalue(a, n, n, (long)(gen() % 3) - 1);
+            Live before = live();
+            QM inv;
+            if (inverse(a, n, &inv)) {
+                VALUE r = vtyped(V_MATRIX, matinv(m.v_mat));
+                EXPECT_TRUE(same(r.v_mat, inv)) << n << " kind " << kind;
+                EXPECT_EQ(r.v_mat->min[0], m.v_mat->min[0]);
+                EXPECT_EQ(r.v_mat->max[1], m.v_mat->max[1]);
+                freevalue(&r);
+            } else {
+                EXPECT_NE(kind, 0) << n;
+                EXPECT_EQ(fatal([&] { matinv(m.v_mat); }), "Matrix is not invertible") << n;
+                singular++;
+            }
+            EXPECT_EQ(live().numbers, before.numbers) << n << " kind " << kind;
+            freevalue(&m);
+        }
+    EXPECT_GT(singular, 30);
+}
+
+// Elements that are not all rational keep the value operators: with every element
+// times i, the inverse is the rational one times -i.
+TEST(MatAlg, InverseThroughTheValueOperators) {
+    std::mt19937_64 gen(8);
+    QOperands q(8);
+    for (long n = 1; n <= 7; n++) {
+        QM a = randmat(gen, q, n, 1), inv;
+        while (!inverse(a, n, &inv))
+            q.rational(a[gen() % (n * n)], 1);
+        VALUE m = tovalue(a, n, n);
+        for (long i = 0; i < n * n; i++) {
+            if (mpq_sgn(a[i]) == 0)
+                continue;
+            VALUE *e = &m.v_mat->table[i];
+            char *text = mpq_get_str(nullptr, 10, a[i]);
+            freevalue(e);
+            *e = vcom("0", text);
+            free(text);
+        }
+        VALUE r = vtyped(V_MATRIX, matinv(m.v_mat));
+        for (long i = 0; i < n * n; i++) {
+            VALUE *e = &r.v_mat->table[i];
+            if (mpq_sgn(inv[i]) == 0) {
+                ASSERT_EQ(e->type, V_RATIONAL) << n;
+                EXPECT_TRUE(qeq(e->v_num, "0"));
+                continue;
+            }
+            ASSERT_EQ(e->type, V_COMPLEX) << n << " at " << i;
+            MQ neg;
+            mpq_neg(neg, inv[i]);
+            EXPECT_TRUE(qeq(e->v_com->real, "0"));
+            EXPECT_TRUE(qeq(e->v_com->imag, neg)) << n << " at " << i;
+        }
+        freevalue(&r);
+        freevalue(&m);
+    }
+}
+
 // Complex elements send the determinant through the value operators; with a
 // factor i on one row the determinant is i times the rational one.
 TEST(MatAlg, DeterminantThroughTheValueOperators) {
@@ -340,6 +445,50 @@ TEST(MatAlg, FortyByFortyAgainstFractions) {
         }
         freevalue(&m);
     }
+}
+
+// Each row: the name, the size n, the elements in storage order, the determinant
+// and the inverse in storage order, or "-" when there is none. Bounds vary by row,
+// and every number made is given back, whether the inverse exists or not.
+TEST(MatAlg, SmallMatricesAgainstFractions) {
+    std::vector<RefRow> rows = reftable("values/data/matsmall.txt", 5);
+    ASSERT_GT(rows.size(), 80u);
+    int singular = 0;
+    for (size_t k = 0; k < rows.size(); k++) {
+        const RefRow &r = rows[k];
+        long n = std::stol(r[1]), lo = (long)(k % 3) - 1;
+        std::vector<std::string> e = words(r.c(2));
+        ASSERT_EQ(e.size(), (size_t)(n * n)) << r.where;
+        std::vector<VALUE> elems;
+        for (auto &s : e)
+            elems.push_back(vnum(s.c_str()));
+        VALUE m = vmat({{lo, lo + n - 1}, {-lo, -lo + n - 1}}, elems);
+        Live before = live();
+        VALUE d = matdet(m.v_mat);
+        ASSERT_EQ(d.type, V_RATIONAL) << r.where;
+        EXPECT_TRUE(qeq(d.v_num, r.c(3))) << r.where << ": " << r[0];
+        freevalue(&d);
+        if (r[4] == "-") {
+            EXPECT_EQ(fatal([&] { matinv(m.v_mat); }), "Matrix is not invertible") << r[0];
+            singular++;
+        } else {
+            std::vector<std::string> want = words(r.c(4));
+            VALUE inv = vtyped(V_MATRIX, matinv(m.v_mat));
+            ASSERT_EQ(inv.v_mat->size, n * n) << r[0];
+            EXPECT_EQ(inv.v_mat->min[0], lo);
+            EXPECT_EQ(inv.v_mat->min[1], -lo);
+            for (long i = 0; i < n * n; i++) {
+                VALUE *x = &inv.v_mat->table[i];
+                ASSERT_EQ(x->type, V_RATIONAL) << r[0];
+                EXPECT_EQ(x->subtype, 0);
+                EXPECT_TRUE(qeq(x->v_num, want[i].c_str())) << r.where << ": " << r[0] << " at " << i;
+            }
+            freevalue(&inv);
+        }
+        EXPECT_EQ(live().numbers, before.numbers) << r[0];
+        freevalue(&m);
+    }
+    EXPECT_GE(singular, 15);
 }
 
 TEST(MatAlg, ShapesAndRefusals) {

@@ -349,3 +349,55 @@ TEST(StrOps, InPlaceChanges) {
     EXPECT_EQ(octets(self), oc("abc"));
     sfree(self);
 }
+
+// Extension in place: the octets of stringadd and stringsub, in a new record that
+// took over the first operand's text; the operand is left empty with its links.
+// The text moves only when it must grow, and its room grows geometrically.
+TEST(StrOps, ExtendTakesOverAndGrowsTheText) {
+    std::mt19937_64 rng(33);
+    for (bool rev : {false, true}) {
+        Octets model = randoctets(rng, 5);
+        STRING *s = mk(model);
+        long moves = 0;
+        for (int step = 0; step < 2000; step++) {
+            Octets piece = randoctets(rng, (size_t)(rng() % 9));
+            STRING *t = mk(piece);
+            slink(s);   // two holders, as the variable and the operand
+            char *text = s->text;
+            STRING *head = freestr;
+            STRING *r = stringextend(s, t, rev);
+            ASSERT_NE(r, nullptr);
+            if (head != nullptr) {
+                EXPECT_EQ(r, head);   // the record the plain path would take
+            }
+            EXPECT_EQ(s->links, 2);
+            EXPECT_EQ(s->len, 0);
+            EXPECT_EQ(s->text, nullptr);
+            sfree(s);
+            sfree(s);
+            EXPECT_EQ(freestr, s);   // back where the plain path's release puts it
+            model += rev ? Octets(piece.rbegin(), piece.rend()) : piece;
+            ASSERT_EQ(octets(r), model) << step;
+            EXPECT_EQ(r->text[r->len], '\0');
+            EXPECT_EQ(r->links, 1);
+            moves += r->text != text;
+            sfree(t);
+            s = r;
+        }
+        EXPECT_LT(moves, 40) << rev;   // about 2 log2 of the final length
+        // extended by itself, and by the empty string
+        Octets before = octets(s);
+        STRING *r = stringextend(s, s, rev);
+        sfree(s);
+        EXPECT_EQ(octets(r), before + (rev ? Octets(before.rbegin(), before.rend()) : before));
+        STRING *r2 = stringextend(r, &_nullstring_, rev);
+        sfree(r);
+        EXPECT_EQ(octets(r2), before + (rev ? Octets(before.rbegin(), before.rend()) : before));
+        sfree(r2);
+    }
+    // a string too long to extend is refused, untouched
+    STRING *a = mk("ab"), huge = {a->text, LONG_MAX - 1, 1, nullptr};
+    EXPECT_EQ(stringextend(a, &huge, false), nullptr);
+    EXPECT_EQ(octets(a), oc("ab"));
+    sfree(a);
+}
