@@ -247,6 +247,9 @@ VALUE powobject(VALUE *x, VALUE *y) {
     }
     unsigned long a = (unsigned long)(e < 0 ? -e : e);
     int t = 63 - __builtin_clzl(a);
+    // x is read again after routines ran, which may release it (delete the element
+    // it is): a copy serves every step.
+    x = keep_copy(x);
     VALUE *p = pushvalue(objcall(OBJ_SQUARE, x, nullptr, nullptr));
     if (!execstopping() && (a >> (t - 1) & 1))
         step(p, OBJ_MUL, x);
@@ -258,6 +261,7 @@ VALUE powobject(VALUE *x, VALUE *y) {
     if (e < 0 && !execstopping())
         step(p, OBJ_INV, nullptr);
     VALUE r = popvalue();
+    keep_end();
     if (execstopping()) {
         freevalue(&r);
         return nullvalue();

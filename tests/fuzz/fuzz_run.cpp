@@ -3,9 +3,10 @@
 // reading goes on after a fatal error or an abandoned compilation. One input's
 // work is bounded by an opcode budget (the interpreter raises the interrupt when
 // it is spent), by a processor-time limit that also asks the arithmetic to stop,
-// and by a cap on the size of one allocation, which the library sees as a failed
-// allocation. What one input defined is released before the next, object types
-// excepted.
+// and by caps on the size of one allocation and of one integer, which the
+// library sees as memory running out. What one input defined is released before
+// the next, object types excepted. The common path makes no system call: the
+// standard streams are in memory and the time limit counts ticks of one timer.
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdio_ext.h>
-#include <sys/mman.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -37,24 +37,57 @@ extern "C" const char *__asan_default_options() {
 namespace {
 
 constexpr int64_t OPCODES = 50000;    // opcodes one input may run
-constexpr long CPUMS = 400;           // processor time one input may use, in ms
+constexpr long TICKMS = 10;           // period of the processor-time timer, in ms
+constexpr int TICKS = 5;              // ticks one input may use (40 to 50 ms)
 constexpr int MAXJUMPS = 200;         // jumps back before the input is given up
 
 const CONFIG *base;         // the configuration every input starts with
 char homedir[4096];         // the folder every input starts in ("cd" is allowed)
+volatile sig_atomic_t ticks = 0;
 volatile sig_atomic_t expired = 0;
+volatile sig_atomic_t inside = 0;    // an input is running (any thread may take the signal)
+bool moved = false;         // the input changed folder
+thread_local bool running = false;   // this thread is inside an input
 
+// The timer runs for the whole process: arming it for each input would be two
+// system calls an input, more than most inputs cost. Between inputs it must not
+// ask for an abort: the reset after an input runs with no jump buffer armed.
 void onprof(int) {
+    if (!inside)
+        return;
+    ticks = ticks + 1;
+    if (ticks < TICKS)
+        return;
     expired = 1;
     interruptlevel = 2;
     math_abort_request = 1;
 }
 
-void settimer(long ms) {
-    itimerval t{};
-    t.it_value.tv_sec = ms / 1000;
-    t.it_value.tv_usec = (ms % 1000) * 1000;
-    setitimer(ITIMER_PROF, &t, nullptr);
+// Standard input: the input, read from memory.
+struct {
+    const uint8_t *data;
+    size_t size, at;
+} in;
+
+ssize_t readinput(void *, char *buf, size_t n) {
+    size_t left = in.size - in.at;
+    if (n > left)
+        n = left;
+    memcpy(buf, in.data + in.at, n);
+    in.at += n;
+    return (ssize_t)n;
+}
+
+// Standard output and error, when nobody reads them.
+ssize_t discard(void *, const char *, size_t n) {
+    return (ssize_t)n;
+}
+
+void setinput(const uint8_t *data, size_t size) {
+    in = {data, size, 0};
+    // What stdio holds of the previous input goes.
+    __fpurge(stdin);
+    clearerr(stdin);
 }
 
 void freestrlist(STRLIST *sp) {
@@ -84,19 +117,11 @@ void resetstate(void) {
     config_free(conf);
     conf = config_copy(base);
     stoponerror = 0;
-    if (chdir(homedir) != 0)
+    fflush(stdout);
+    fflush(stderr);
+    if (moved && chdir(homedir) != 0)
         abort();
-}
-
-// Standard input holds the input, read from its start.
-void setinput(const uint8_t *data, size_t size) {
-    if (ftruncate(0, 0) != 0 || pwrite(0, data, size, 0) != (ssize_t)size)
-        abort();
-    // What stdio holds of the previous input goes; a seek alone may keep it.
-    __fpurge(stdin);
-    clearerr(stdin);
-    if (fseek(stdin, 0, SEEK_SET) != 0)
-        abort();
+    moved = false;
 }
 
 // Nothing with a destructor lives in this frame.
@@ -125,23 +150,74 @@ done:
 
 } // namespace
 
+// The link routes these through the wrappers below (see CMakeLists.txt).
+extern "C" {
+int __real_chdir(const char *path);
+unsigned __real_sleep(unsigned secs);
+int __real_nanosleep(const struct timespec *req, struct timespec *rem);
+int __real_sigaltstack(const stack_t *ss, stack_t *old);
+
+// "cd" is rare: the folder is put back only after one.
+int __wrap_chdir(const char *path) {
+    moved = true;
+    return __real_chdir(path);
+}
+
+// A script's sleep is only time: it ends at once (libFuzzer's own threads sleep).
+unsigned __wrap_sleep(unsigned secs) {
+    return running ? 0 : __real_sleep(secs);
+}
+
+int __wrap_nanosleep(const struct timespec *req, struct timespec *rem) {
+    return running ? 0 : __real_nanosleep(req, rem);
+}
+
+// AddressSanitizer asks for the alternate signal stack at every jump and every
+// call that does not return, a system call each time; scripts jump at every
+// compile error. It changes only when a thread sets it, so the answer is kept,
+// with "on it" worked out from the stack pointer as the kernel would.
+int __wrap_sigaltstack(const stack_t *ss, stack_t *old) {
+    static thread_local stack_t kept;
+    static thread_local bool known = false;
+    if (ss != nullptr || old == nullptr || !known) {
+        int r = __real_sigaltstack(ss, old);
+        known = r == 0 && ss == nullptr && old != nullptr;
+        if (known) {
+            kept = *old;
+            kept.ss_flags &= ~SS_ONSTACK;
+        }
+        return r;
+    }
+    *old = kept;
+    char here;
+    uintptr_t sp = (uintptr_t)&here, lo = (uintptr_t)kept.ss_sp;
+    if (!(kept.ss_flags & SS_DISABLE) && sp - lo < kept.ss_size)
+        old->ss_flags |= SS_ONSTACK;
+    return 0;
+}
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     program = "velk";
     allow_custom = 0;
     keepgoing_flag = 0;
     stoponerror = 0;
     tty_input = 0;
-    // Standard input is a file in memory the target rewrites; output goes nowhere
-    // unless FUZZ_RUN_OUTPUT is set (to see what a replayed input does).
-    int in = memfd_create("fuzz_run", 0);
-    if (in < 0 || dup2(in, 0) < 0)
+    // The standard streams are memory before the library takes them into its file
+    // table; output is shown only when FUZZ_RUN_OUTPUT is set (to see what a
+    // replayed input does). Descriptor 0 is nothing a script could wait on.
+    int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0)
         abort();
-    close(in);
+    close(null);
+    stdin = fopencookie(nullptr, "r", {readinput, nullptr, nullptr, nullptr});
+    if (stdin == nullptr)
+        abort();
     if (getenv("FUZZ_RUN_OUTPUT") == nullptr) {
-        int out = open("/dev/null", O_WRONLY);
-        if (out < 0 || dup2(out, 1) < 0)
+        stdout = fopencookie(nullptr, "w", {nullptr, discard, nullptr, nullptr});
+        stderr = fopencookie(nullptr, "w", {nullptr, discard, nullptr, nullptr});
+        if (stdout == nullptr || stderr == nullptr)
             abort();
-        close(out);
     }
     // A name, not a descriptor: start-up takes descriptors above 2 as files of
     // the script's, which it may close.
@@ -157,16 +233,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     base = conf;
     conf = config_copy(base);
     signal(SIGPROF, onprof);
+    itimerval t{};
+    t.it_interval.tv_usec = TICKMS * 1000;
+    t.it_value = t.it_interval;
+    setitimer(ITIMER_PROF, &t, nullptr);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    setinput(data, size);
+    ticks = 0;
     expired = 0;
+    interruptlevel = 0;
+    math_abort_request = 0;
+    setinput(data, size);
     opbudget = OPCODES;
-    settimer(CPUMS);
+    running = true;
+    inside = 1;
     run();
-    settimer(0);
+    inside = 0;
+    running = false;
     interruptlevel = 0;
     math_abort_request = 0;
     resetstate();
