@@ -318,7 +318,7 @@ void mulvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
     lastrows(OBJ_MUL, E_MUL, v1, v2, vres);
 }
 
-void divvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
+static void divide(VALUE *v1, VALUE *v2, VALUE *vres) {
     int16_t t1 = v1->type, t2 = v2->type;
     if (t1 == V_RATIONAL && t2 == V_RATIONAL && !qiszero(v2->v_num)) {
         setnumber(vres, qqdiv(v1->v_num, v2->v_num));
@@ -388,6 +388,36 @@ void divvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         objop(vres, OBJ_DIV, v1, v2);
     else
         seterror(vres, E_DIV);
+}
+
+// An operand that outlives script code: an aggregate or object held where it is
+// (its routines still act on the same one; a release meanwhile waits), anything
+// else copied. Ended with keep_end.
+static VALUE *heldoperand(VALUE *v, VALUE *slot) {
+    if (v->type == V_LIST || v->type == V_MATRIX || v->type == V_OBJECT) {
+        *slot = *v;
+        keep_hold(v->type, v->type == V_LIST     ? (void *)v->v_list
+                           : v->type == V_MATRIX ? (void *)v->v_mat
+                                                 : (void *)v->v_obj);
+        return slot;
+    }
+    return keep_copy(v);
+}
+
+void divvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
+    int16_t t2 = v2->type;
+    if (v1->type <= 0 || (t2 != V_OBJECT && t2 != V_LIST && t2 != V_MATRIX)) {
+        divide(v1, v2, vres);
+        return;
+    }
+    // The divisor's test runs its routines (or its elements'), which may release
+    // what either operand lies in, and the division reads both afterwards.
+    VALUE s1, s2;
+    VALUE *a = heldoperand(v1, &s1);
+    VALUE *b = heldoperand(v2, &s2);
+    divide(a, b, vres);
+    keep_end();
+    keep_end();
 }
 
 // The power builtin's computation once both operands are numbers and eps is
