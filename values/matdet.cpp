@@ -35,6 +35,14 @@ static void freeints(ZVALUE *a, long count) {
     free(a);
 }
 
+// The first row below k whose entry in column k is not zero, or n.
+static long pivotrow(const ZVALUE *a, long n, long k) {
+    long r = k + 1;
+    while (r < n && ziszero(a[r * n + k]))
+        r++;
+    return r;
+}
+
 // The n by n integers a with each row of m's rationals scaled by the least common
 // multiple of its denominators, which goes to factor[row].
 static void scalerows(MATRIX *m, long n, ZVALUE *a, ZVALUE *factor) {
@@ -88,9 +96,7 @@ static NUMBER *ratdet(MATRIX *m, long n) {
     bool neg = false;
     for (long k = 0; k < n; k++) {
         if (ziszero(a[k * n + k])) {
-            long r = k + 1;
-            while (r < n && ziszero(a[r * n + k]))
-                r++;
+            long r = pivotrow(a, n, k);
             if (r == n) {
                 freeints(a, n * n);
                 zrelease(scale);
@@ -173,9 +179,7 @@ MATRIX *matratinv(MATRIX *m) {
     ZVALUE prev = _one_;
     for (long k = 0; k < n; k++) {
         if (ziszero(a[k * n + k])) {
-            long r = k + 1;
-            while (r < n && ziszero(a[r * n + k]))
-                r++;
+            long r = pivotrow(a, n, k);
             if (r == n) {
                 freeints(a, n * n);
                 freeints(b, n * n);

@@ -83,4 +83,5 @@ def main():
                     'solution x of A x = b'], rows)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -14,28 +14,9 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'support'))
 import reftable  # noqa: E402
+from gen_matdet40 import det  # noqa: E402  (the same elimination)
 
 KINDS = ['fractions', 'integers', 'digits', 'exchanges', 'singular']
-
-
-def det(rows):
-    a = [r[:] for r in rows]
-    n = len(a)
-    d = Fraction(1)
-    for k in range(n):
-        p = next((r for r in range(k, n) if a[r][k] != 0), None)
-        if p is None:
-            return Fraction(0)
-        if p != k:
-            a[k], a[p] = a[p], a[k]
-            d = -d
-        d *= a[k][k]
-        for r in range(k + 1, n):
-            f = a[r][k] / a[k][k]
-            if f:
-                for c in range(k, n):
-                    a[r][c] -= f * a[k][c]
-    return d
 
 
 def inverse(rows):
