@@ -390,20 +390,6 @@ static void divide(VALUE *v1, VALUE *v2, VALUE *vres) {
         seterror(vres, E_DIV);
 }
 
-// An operand that outlives script code: an aggregate or object held where it is
-// (its routines still act on the same one; a release meanwhile waits), anything
-// else copied. Ended with keep_end.
-static VALUE *heldoperand(VALUE *v, VALUE *slot) {
-    if (v->type == V_LIST || v->type == V_MATRIX || v->type == V_OBJECT) {
-        *slot = *v;
-        keep_hold(v->type, v->type == V_LIST     ? (void *)v->v_list
-                           : v->type == V_MATRIX ? (void *)v->v_mat
-                                                 : (void *)v->v_obj);
-        return slot;
-    }
-    return keep_copy(v);
-}
-
 void divvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
     int16_t t2 = v2->type;
     if (v1->type <= 0 || (t2 != V_OBJECT && t2 != V_LIST && t2 != V_MATRIX)) {
@@ -411,10 +397,12 @@ void divvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         return;
     }
     // The divisor's test runs its routines (or its elements'), which may release
-    // what either operand lies in, and the division reads both afterwards.
-    VALUE s1, s2;
-    VALUE *a = heldoperand(v1, &s1);
-    VALUE *b = heldoperand(v2, &s2);
+    // what either operand lies in, and the division reads both afterwards. Both
+    // are copies: a routine's parameters are addresses of them, and one that
+    // assigns to its parameter replaces the copy, never a value some variable
+    // still owns (a shallow alias released that way would be freed twice).
+    VALUE *a = keep_copy(v1);
+    VALUE *b = keep_copy(v2);
     divide(a, b, vres);
     keep_end();
     keep_end();
