@@ -99,12 +99,16 @@ NUMBUILTINS[2] = NUMBUILTINS[1]
 
 SCANS = ("strscan", "sscanf", "scan(", "fscan")
 SLOW = ("2^31", "-2^31", "1e10")
+# A list inserted into itself doubles it; from a routine that a sort or a walk
+# calls at every step the data grows past any memory long before the walk ends.
+SELFINSERT = ("push(L, L)", "append(L, L)", "insert(L, 1, L)")
 
 
 class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
     others: "opassign" (compound assignments whose right side runs script code),
-    "scan" (scans into elements), "slow" (sizes that take minutes)."""
+    "scan" (scans into elements), "slow" (sizes that take minutes, and routines
+    that insert a list into itself)."""
 
     def __init__(self, rnd, avoid=()):
         self.r = rnd
@@ -113,11 +117,14 @@ class Gen:
         # round's places, x^(2^31)), which no interrupt stops.
         self.numbers = [n for n in NUMBERS if "slow" not in self.avoid or n not in SLOW]
 
-    def aggbuiltin(self):
+    def aggbuiltin(self, routine=False):
         while True:
             b = self.pick(AGGBUILTINS)
-            if "scan" not in self.avoid or not any(k in b for k in SCANS):
-                return b
+            if "scan" in self.avoid and any(k in b for k in SCANS):
+                continue
+            if routine and "slow" in self.avoid and b in SELFINSERT:
+                continue
+            return b
 
     def opassign(self, depth=0):
         """A compound assignment to an element."""
@@ -170,9 +177,9 @@ class Gen:
             elif k < 0.8:
                 parts.append(self.opassign(2) + ";")
             elif k < 0.9:
-                parts.append("x = %s;" % self.aggbuiltin())
+                parts.append("x = %s;" % self.aggbuiltin(True))
             else:
-                parts.append("if (busy++ < 2) %s;" % self.aggbuiltin())
+                parts.append("if (busy++ < 2) %s;" % self.aggbuiltin(True))
         return " ".join(parts)
 
     def retval(self, params):
