@@ -50,7 +50,8 @@ STRING *stringextend(STRING *s, const STRING *t, bool rev) {
     if (tlen > LONG_MAX - len)
         return nullptr;
     size_t need = (size_t)len + (size_t)tlen + 1;
-    size_t room = s->next == &growmark ? textroom((size_t)len + 1) : (size_t)len + 1;
+    bool marked = s->next == &growmark;
+    size_t room = marked ? textroom((size_t)len + 1) : (size_t)len + 1;
     if (need > room) {
         size_t grown = textroom(need);
         char *text = (char *)realloc(s->text, grown);
@@ -58,6 +59,7 @@ STRING *stringextend(STRING *s, const STRING *t, bool rev) {
             return nullptr;
         s->text = text;   // s stays whole until its text is handed over
         s->next = &growmark;
+        marked = true;
     }
     STRING *r = stralloc();
     char *text = s->text;
@@ -70,7 +72,8 @@ STRING *stringextend(STRING *s, const STRING *t, bool rev) {
     text[len + tlen] = '\0';
     r->text = text;
     r->len = len + tlen;
-    r->next = &growmark;
+    // an empty t grows nothing: a text cut to fit stays unmarked
+    r->next = marked ? &growmark : nullptr;
     s->text = nullptr;
     s->len = 0;
     s->next = nullptr;
