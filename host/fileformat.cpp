@@ -107,8 +107,7 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
             continue;
         }
         if (count <= 0) {
-            for (long i = 0; i < width; i++)
-                math_chr(' ');
+            math_spaces(width);
             continue;
         }
         VALUE *v = *vals++;

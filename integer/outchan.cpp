@@ -71,15 +71,30 @@ void math_str(const char *s) {
     outstrused += len;
 }
 
+// Widths come from scripts and reach 2^31: the spaces go in blocks.
+void math_spaces(long n) {
+    static const char blanks[] = "                                                                "
+                                 "                                                                ";
+    constexpr long BLOCK = (long)sizeof blanks - 1;
+    if (n <= 0)
+        return;
+    if (outtostring) {
+        outroom((size_t)n, 200);
+        memset(outstrbuf + outstrused, ' ', (size_t)n);
+        outstrused += (size_t)n;
+        return;
+    }
+    for (; n > 0; n -= BLOCK)
+        fwrite(blanks, 1, (size_t)(n < BLOCK ? n : BLOCK), curout());
+}
+
 void math_pad(const char *s, long width) {
     long len = (long)strlen(s);
     if (width > 0)
-        for (long i = len; i < width; i++)
-            math_chr(' ');
+        math_spaces(width - len);
     math_str(s);
     if (width < 0)
-        for (long i = len; i < -width; i++)
-            math_chr(' ');
+        math_spaces(-width - len);
 }
 
 // Formats at full length: a diversion receives the text in place, a stream through

@@ -241,6 +241,7 @@ extern OUTSTATE *outdiverts;
 void math_outinit(void);
 void math_chr(int c);
 void math_str(const char *s);
+void math_spaces(long n);   // n spaces; none when n <= 0
 void math_pad(const char *s, long width);
 void math_fmt(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void math_flush(void);            // fflush(outfile) unless diverted

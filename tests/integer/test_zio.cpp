@@ -191,6 +191,25 @@ TEST(OutChannel, Padding) {
             << c.text << " " << c.width;
 }
 
+// Wide padding goes out in blocks: every width around a block's size, to a stream
+// and to a diversion.
+TEST(OutChannel, WidePadding) {
+    for (long w : {129L, 130L, 131L, 258L, 5000L}) {
+        for (long width : {w, -w}) {
+            std::string fill((size_t)w - 2, ' ');
+            std::string want = width > 0 ? fill + "ab" : "ab" + fill;
+            EXPECT_EQ(captured([&] { math_pad("ab", width); }), want) << width;
+            FILE *f = tmpfile();
+            ASSERT_NE(f, nullptr);
+            math_setoutfile(f);
+            math_pad("ab", width);
+            math_setoutfile(stdout);
+            EXPECT_EQ(contents(f), want) << width;
+            fclose(f);
+        }
+    }
+}
+
 TEST(OutChannel, FormattedTextIsNotCut) {
     ConfCopy cc;
     std::string big(5000, 'q');
