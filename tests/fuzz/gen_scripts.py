@@ -102,13 +102,17 @@ SLOW = ("2^31", "-2^31", "1e10")
 # A list inserted into itself doubles it; from a routine that a sort or a walk
 # calls at every step the data grows past any memory long before the walk ends.
 SELFINSERT = ("push(L, L)", "append(L, L)", "insert(L, 1, L)")
+# A power whose exponent is computed (csch(1e-7) is 10^7) has millions of digits,
+# computed to the bound in one operation.
+POWERS = ("^", "^=", "**=")
+SMALLEXPONENTS = ["0", "1", "-1", "2", "3", "1/2", "-2", "0.5", "2i", "1/0"]
 
 
 class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
     others: "opassign" (compound assignments whose right side runs script code),
-    "scan" (scans into elements), "slow" (sizes that take minutes, and routines
-    that insert a list into itself)."""
+    "scan" (scans into elements), "slow" (sizes that take minutes: huge numbers,
+    computed exponents, routines that insert a list into itself)."""
 
     def __init__(self, rnd, avoid=()):
         self.r = rnd
@@ -131,7 +135,14 @@ class Gen:
         if "opassign" in self.avoid:
             return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN),
                                  self.pick(self.numbers))
-        return "%s %s %s" % (self.pick(TARGETS), self.pick(OPASSIGN), self.value(depth))
+        op = self.pick(OPASSIGN)
+        return "%s %s %s" % (self.pick(TARGETS), op, self.right(op, depth))
+
+    def right(self, op, depth=0):
+        """The right operand of op."""
+        if op in POWERS and "slow" in self.avoid:
+            return self.pick(SMALLEXPONENTS)
+        return self.value(depth)
 
     def pick(self, seq):
         return self.r.choice(seq)
@@ -147,8 +158,8 @@ class Gen:
         if k < 0.75:
             return self.releaser()
         if k < 0.85:
-            return "%s %s %s" % (self.value(depth + 1), self.pick(BINOPS),
-                                 self.value(depth + 1))
+            op = self.pick(BINOPS)
+            return "%s %s %s" % (self.value(depth + 1), op, self.right(op, depth + 1))
         if k < 0.92:
             return self.pick(TARGETS)
         return self.numcall(depth + 1)
@@ -221,8 +232,9 @@ class Gen:
         if k < 0.7:
             return "%s++; %s--" % (self.pick(TARGETS), self.pick(TARGETS))
         if k < 0.75:
-            return "x = %s %s %s" % (self.pick(["O", "L", "M", "A", "s", "b", "*P"]),
-                                     self.pick(BINOPS), self.value())
+            op = self.pick(BINOPS)
+            return "x = %s %s %s" % (self.pick(["O", "L", "M", "A", "s", "b", "*P"]), op,
+                                     self.right(op))
         if k < 0.8 and "opassign" not in self.avoid:
             return "P = &%s; Q = &%s; *P %s *Q" % (self.pick(TARGETS), self.pick(TARGETS),
                                                    self.pick(OPASSIGN))
@@ -231,9 +243,9 @@ class Gen:
         if k < 0.9:
             return "for (i = 0; i < 3; i++) { %s; }" % self.statement()
         if k < 0.94:
-            return "{ local t; t = %s; t %s %s; print t; }" % (self.value(),
-                                                              self.pick(OPASSIGN),
-                                                              self.value())
+            op = self.pick(OPASSIGN)
+            return "{ local t; t = %s; t %s %s; print t; }" % (self.value(), op,
+                                                              self.right(op))
         if k < 0.97:
             return self.pick(["x = -O; x = O; x = O + O; print O", "x = M * M", "x = M + M",
                               "x = -M", "x = L == G", "x = A == A", "print L, M, A",
