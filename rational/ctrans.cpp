@@ -954,7 +954,11 @@ COMPLEX *c_gd(COMPLEX *z, NUMBER *e) {
     // z = iy: gd(iy) = i ln((1 + sin y) / cos y)
     long k = qilog2(e);
     NUMBER *y = z->imag, *s, *c;
-    qsincos(y, 8 - k, &s, &c);
+    // A bound of 2^9 or more would ask for the cosine to fewer than no bits: the
+    // doublings of a large y then square an error past one at every step and the
+    // numbers grow without end (agd(10^40, 2^100)). A cosine known to 2^-8 already
+    // lies below any such bound, which refuses the result as before.
+    qsincos(y, k > 0 ? 8 : 8 - k, &s, &c);
     if (qiszero(c) || qilog2(c) < k) {
         qrelease(s);
         qrelease(c);

@@ -106,13 +106,18 @@ SELFINSERT = ("push(L, L)", "append(L, L)", "insert(L, 1, L)")
 # computed to the bound in one operation.
 POWERS = ("^", "^=", "**=")
 SMALLEXPONENTS = ["0", "1", "-1", "2", "3", "1/2", "-2", "0.5", "2i", "1/0"]
+# Builtins whose work grows with an argument's value: fed a computed value (a hash,
+# a count) they ask for billions of elements or digits.
+SIZED = {"makelist", "blk", "strrep", "fact", "fib", "pix", "bernoulli", "euler",
+         "catalan", "lcmfact", "pfact", "comb", "perm", "stirling", "nextprime",
+         "prevprime", "nextcand", "prevcand", "power", "root", "scale"}
 
 
 class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
     others: "opassign" (compound assignments whose right side runs script code),
     "scan" (scans into elements), "slow" (sizes that take minutes: huge numbers,
-    computed exponents, routines that insert a list into itself)."""
+    computed exponents and sizes, routines that insert a list into itself)."""
 
     def __init__(self, rnd, avoid=()):
         self.r = rnd
@@ -172,9 +177,11 @@ class Gen:
 
     def numcall(self, depth=0):
         n = self.r.choice([1, 1, 2, 2, 3])
-        args = ", ".join(self.pick(self.numbers) if self.r.random() < 0.8 else self.value(depth + 1)
-                         for _ in range(n))
-        return "%s(%s)" % (self.pick(NUMBUILTINS[1]), args)
+        f = self.pick(NUMBUILTINS[1])
+        sized = f in SIZED and "slow" in self.avoid
+        args = ", ".join(self.pick(self.numbers) if sized or self.r.random() < 0.8
+                         else self.value(depth + 1) for _ in range(n))
+        return "%s(%s)" % (f, args)
 
     def body(self):
         """What a routine, hook or helper does before it returns."""
