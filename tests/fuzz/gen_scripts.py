@@ -102,6 +102,10 @@ SLOW = ("2^31", "-2^31", "1e10")
 # A list inserted into itself doubles it; from a routine that a sort or a walk
 # calls at every step the data grows past any memory long before the walk ends.
 SELFINSERT = ("push(L, L)", "append(L, L)", "insert(L, 1, L)")
+# Any growth of L from a routine that a walk over L calls per element or per
+# comparison keeps the walk going for ever (as in any language that walks the live
+# list).
+GROWERS = SELFINSERT + ("insert(L, 0, 5)", "append(L, 1, 2, 3)")
 # A power whose exponent is computed (csch(1e-7) is 10^7) has millions of digits,
 # computed to the bound in one operation.
 POWERS = ("^", "^=", "**=")
@@ -117,21 +121,22 @@ class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
     others: "opassign" (compound assignments whose right side runs script code),
     "scan" (scans into elements), "slow" (sizes that take minutes: huge numbers,
-    computed exponents and sizes, routines that insert a list into itself)."""
+    computed exponents and sizes, routines that grow L)."""
 
     def __init__(self, rnd, avoid=()):
         self.r = rnd
         self.avoid = set(avoid)
+        self.inroutine = False
         # "slow": no sizes that make one operation run for minutes (10^(2^31) for
         # round's places, x^(2^31)), which no interrupt stops.
         self.numbers = [n for n in NUMBERS if "slow" not in self.avoid or n not in SLOW]
 
-    def aggbuiltin(self, routine=False):
+    def aggbuiltin(self):
         while True:
             b = self.pick(AGGBUILTINS)
             if "scan" in self.avoid and any(k in b for k in SCANS):
                 continue
-            if routine and "slow" in self.avoid and b in SELFINSERT:
+            if self.growthless() and b in GROWERS:
                 continue
             return b
 
@@ -169,11 +174,17 @@ class Gen:
             return self.pick(TARGETS)
         return self.numcall(depth + 1)
 
+    def growthless(self):
+        return self.inroutine and "slow" in self.avoid
+
     def releaser(self):
         while True:
             r = self.pick(RELEASERS)
-            if "scan" not in self.avoid or "scan" not in r:
-                return r
+            if "scan" in self.avoid and "scan" in r:
+                continue
+            if self.growthless() and r in GROWERS:
+                continue
+            return r
 
     def numcall(self, depth=0):
         n = self.r.choice([1, 1, 2, 2, 3])
@@ -195,9 +206,9 @@ class Gen:
             elif k < 0.8:
                 parts.append(self.opassign(2) + ";")
             elif k < 0.9:
-                parts.append("x = %s;" % self.aggbuiltin(True))
+                parts.append("x = %s;" % self.aggbuiltin())
             else:
-                parts.append("if (busy++ < 2) %s;" % self.aggbuiltin(True))
+                parts.append("if (busy++ < 2) %s;" % self.aggbuiltin())
         return " ".join(parts)
 
     def retval(self, params):
@@ -205,8 +216,11 @@ class Gen:
                                    params[0] + " + 1" if params else "2", "L", "O"])
 
     def define(self, name, params):
-        return "define %s(%s) { %s return %s; }" % (name, ", ".join(params), self.body(),
+        self.inroutine = True
+        text = "define %s(%s) { %s return %s; }" % (name, ", ".join(params), self.body(),
                                                      self.retval(list(params)))
+        self.inroutine = False
+        return text
 
     def setup(self):
         """Fresh aggregates in every holder."""
