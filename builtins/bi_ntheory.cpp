@@ -261,13 +261,19 @@ VALUE bi_fact(VALUE *v) {
 // a(a-1)...(a-b+1)/b! with the value operators, for a that is no rational: the
 // product stops early at a false or error value, and the loop never runs more
 // than b - 2 times.
+// The routines get addresses of the operands and may assign to them: each operand
+// handed over is a value of its own, freed afterwards whatever it has become, and
+// the divisor's count is kept where no routine reaches it.
 static VALUE combvalues(VALUE *a, long b) {
     VALUE k{}, d{}, t{}, res{};
-    VALUE one = numberresult(&_qone_);
+    VALUE one = numberresult(qretain(&_qone_));
     subvalue(a, &one, &k);
-    d = numberresult(itoq(2));
+    freevalue(&one);
+    NUMBER *dn = itoq(2);
     mulvalue(a, &k, &t);
+    d = numberresult(qretain(dn));
     divvalue(&t, &d, &res);
+    freevalue(&d);
     freevalue(&t);
     for (long i = 2; i < b; i++) {
         if (iserrorvalue(&res) || !testvalue(&res))
@@ -275,16 +281,18 @@ static VALUE combvalues(VALUE *a, long b) {
         decvalue(&k, &t);
         freevalue(&k);
         k = t;
-        NUMBER *nd = qinc(d.v_num);
-        qrelease(d.v_num);
-        d.v_num = nd;
+        NUMBER *nd = qinc(dn);
+        qrelease(dn);
+        dn = nd;
         mulvalue(&res, &k, &t);
         freevalue(&res);
+        d = numberresult(qretain(dn));
         divvalue(&t, &d, &res);
+        freevalue(&d);
         freevalue(&t);
     }
     freevalue(&k);
-    freevalue(&d);
+    qrelease(dn);
     return res;
 }
 
