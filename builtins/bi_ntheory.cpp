@@ -258,41 +258,37 @@ VALUE bi_fact(VALUE *v) {
     math_error("Non-real argument for fact()");
 }
 
+// t / n, t released. The routines get addresses of the operands and may assign to
+// them: the divisor is a value of its own, freed whatever it has become.
+static VALUE quotientby(VALUE *t, long n) {
+    VALUE d = numberresult(itoq(n)), res;
+    divvalue(t, &d, &res);
+    freevalue(&d);
+    freevalue(t);
+    return res;
+}
+
 // a(a-1)...(a-b+1)/b! with the value operators, for a that is no rational: the
 // product stops early at a false or error value, and the loop never runs more
-// than b - 2 times.
-// The routines get addresses of the operands and may assign to them: each operand
-// handed over is a value of its own, freed afterwards whatever it has become, and
-// the divisor's count is kept where no routine reaches it.
+// than b - 2 times. Every operand handed to a routine is a value of its own.
 static VALUE combvalues(VALUE *a, long b) {
-    VALUE k{}, d{}, t{}, res{};
+    VALUE k{}, t{};
     VALUE one = numberresult(qretain(&_qone_));
     subvalue(a, &one, &k);
     freevalue(&one);
-    NUMBER *dn = itoq(2);
     mulvalue(a, &k, &t);
-    d = numberresult(qretain(dn));
-    divvalue(&t, &d, &res);
-    freevalue(&d);
-    freevalue(&t);
+    VALUE res = quotientby(&t, 2);
     for (long i = 2; i < b; i++) {
         if (iserrorvalue(&res) || !testvalue(&res))
             break;
         decvalue(&k, &t);
         freevalue(&k);
         k = t;
-        NUMBER *nd = qinc(dn);
-        qrelease(dn);
-        dn = nd;
         mulvalue(&res, &k, &t);
         freevalue(&res);
-        d = numberresult(qretain(dn));
-        divvalue(&t, &d, &res);
-        freevalue(&d);
-        freevalue(&t);
+        res = quotientby(&t, i + 1);
     }
     freevalue(&k);
-    qrelease(dn);
     return res;
 }
 

@@ -126,10 +126,11 @@ class Gen:
     def __init__(self, rnd, avoid=()):
         self.r = rnd
         self.avoid = set(avoid)
+        self.slow = "slow" in self.avoid
         self.inroutine = False
         # "slow": no sizes that make one operation run for minutes (10^(2^31) for
         # round's places, x^(2^31)), which no interrupt stops.
-        self.numbers = [n for n in NUMBERS if "slow" not in self.avoid or n not in SLOW]
+        self.numbers = [n for n in NUMBERS if not self.slow or n not in SLOW]
 
     def aggbuiltin(self):
         while True:
@@ -150,7 +151,7 @@ class Gen:
 
     def right(self, op, depth=0):
         """The right operand of op."""
-        if op in POWERS and "slow" in self.avoid:
+        if op in POWERS and self.slow:
             return self.pick(SMALLEXPONENTS)
         return self.value(depth)
 
@@ -175,7 +176,7 @@ class Gen:
         return self.numcall(depth + 1)
 
     def growthless(self):
-        return self.inroutine and "slow" in self.avoid
+        return self.inroutine and self.slow
 
     def releaser(self):
         while True:
@@ -189,7 +190,7 @@ class Gen:
     def numcall(self, depth=0):
         n = self.r.choice([1, 1, 2, 2, 3])
         f = self.pick(NUMBUILTINS[1])
-        sized = f in SIZED and "slow" in self.avoid
+        sized = f in SIZED and self.slow
         args = ", ".join(self.pick(self.numbers) if sized or self.r.random() < 0.8
                          else self.value(depth + 1) for _ in range(n))
         return "%s(%s)" % (f, args)
