@@ -159,11 +159,35 @@ long framedepth(void);         // records in use
 uint64_t frameserial(long index);
 FUNCDEF *framefunc(long index);   // the function it runs, or null
 // Generations of the entries of the pointer registries (engine/opptr.cpp): ptrgen
-// is the generation of the next entry; a sweep lets go only of entries made from
-// ptrfloor on. A call whose caller holds values raises the floor to ptrgen for its
-// run, and its end puts the caller's floor back.
+// is the generation of the next entry. A call whose caller holds values (C code
+// that runs script code) raises the floor to ptrgen for its run, and its end puts
+// the caller's floor back: a sweep lets go of entries made before ptrfloor only
+// where they lie in the span of generations of the calls that C code made from a
+// running activation (framespan) and no result those calls handed back refers to
+// them (ptrresult, told of each result with its caller's span, in the caller's
+// activation). ptrsafepoint is told of each jump taken while ptrpending.
 extern uint64_t ptrgen;
 extern uint64_t ptrfloor;
+extern bool ptrpending;
+void ptrresult(VALUE *result, uint64_t spanlo);
+// Whether a value of the type can refer to entries of the registries.
+inline bool mayholdpointers(int16_t type) {
+    switch (type) {
+    case V_NPTR:
+    case V_SPTR:
+    case V_VPTR:
+    case V_OPTR:
+    case V_MATRIX:
+    case V_LIST:
+    case V_ASSOC:
+    case V_OBJECT:
+        return true;
+    }
+    return false;
+}
+void ptrsafepoint(void);
+// The span of the activation at index: false when index names none.
+bool framespan(long index, uint64_t *lo, uint64_t *hi);
 
 // ---- addresses on the stack (engine/opaddr.cpp). An address or octet entry made
 // by the handlers carries a trail on the side: where its storage hangs from and

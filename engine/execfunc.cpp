@@ -40,6 +40,13 @@ struct FRAME {
     VALUE *args;              // its filled-up arguments on the value stack
     long nargs;
     uint64_t savedfloor;      // the caller's ptrfloor
+    bool callerholds;         // called from C code, which holds values meanwhile
+    FRAME *spanof;            // then the caller's record, whose span counts it
+    // Generations made by the calls that C code made from this activation and
+    // that have ended: extended while nothing is made between one call's end and
+    // the next one's start (the calls of one C caller, and of callers that follow
+    // each other), started afresh otherwise (engine/opptr.cpp).
+    uint64_t spanlo, spanhi;
     VALUE fixed[MAXFIXEDLOCALS];
 };
 
@@ -80,6 +87,7 @@ static FRAME *pushframe() {
     f->serial = ++lastserial;
     f->args = nullptr;
     f->nargs = 0;
+    f->spanlo = f->spanhi = 0;
     return f;
 }
 
@@ -107,6 +115,14 @@ long framestack(long index, VALUE **locals, uint32_t *nlocals, VALUE **args, lon
 
 uint64_t frameserial(long index) {
     return frameat(index)->serial;
+}
+
+bool framespan(long index, uint64_t *lo, uint64_t *hi) {
+    if (index < 0 || index >= framecount || frameat(index)->fp == nullptr)
+        return false;
+    *lo = frameat(index)->spanlo;
+    *hi = frameat(index)->spanhi;
+    return true;
 }
 
 FUNCDEF *framefunc(long index) {
@@ -196,7 +212,8 @@ void keepoldvalue(FUNCDEF *fp) {
 static constexpr uint8_t kindwidth[12] = {0, 1, 2, 3, 2, 1, 2, 2, 2, 0, 1, 2};
 
 // The activation's end on either path: the caller's name, line and depth come back.
-static void leave(long fi, FRAME *f) {
+// result is what it hands back, or null.
+static void leave(long fi, FRAME *f, VALUE *result) {
     dropframes(fi + 1);
     curfuncname = f->savedname;
     curfuncline = f->savedline;
@@ -204,6 +221,19 @@ static void leave(long fi, FRAME *f) {
     endframe(f);
     framecount = fi;
     activate(fi);
+    if (FRAME *caller = f->spanof) {
+        // The C code's calls have made all from the span's start to here.
+        caller->spanhi = ptrgen;
+        if (result != nullptr && mayholdpointers(result->type))
+            ptrresult(result, caller->spanlo);
+    } else if (!f->callerholds && fi > 0 && f->spanlo != f->spanhi) {
+        // Its C callers have ended: its span joins the caller's, or becomes it.
+        FRAME *caller = frameat(fi - 1);
+        if (caller->spanhi == f->spanlo)
+            caller->spanhi = f->spanhi;
+        else if (caller->spanlo == caller->spanhi)
+            caller->spanlo = f->spanlo, caller->spanhi = f->spanhi;
+    }
     execdepth--;
     nest_leave();
 }
@@ -227,8 +257,17 @@ bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
     f->savedline = curfuncline;
     // What the caller holds was made before: the records it may point to stay.
     f->savedfloor = ptrfloor;
-    if (callerholds)
+    f->callerholds = callerholds;
+    f->spanof = nullptr;
+    if (callerholds) {
+        if (fi > 0 && activeframe == fi - 1) {
+            FRAME *caller = frameat(fi - 1);
+            if (caller->spanhi != ptrgen)   // it made entries of its own since
+                caller->spanlo = caller->spanhi = ptrgen;
+            f->spanof = caller;
+        }
         ptrfloor = ptrgen;
+    }
     curfuncname = fp->name;
     curfuncline = 0;
     keeprunning = 1;
@@ -303,7 +342,15 @@ bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
         case OPK_JUMP: {
             bool dojump = false;
             d->handler.jump(fp, &dojump);
-            pc = dojump ? (uint64_t)code[pc + 1] : pc + 2;
+            if (!dojump) {
+                pc += 2;
+                break;
+            }
+            pc = (uint64_t)code[pc + 1];
+            // C code this activation ran has ended: what it was handed back is
+            // held no more, and a sweep put off for a floor may run.
+            if (ptrpending)
+                ptrsafepoint();
             break;
         }
         case OPK_GLOBAL:
@@ -345,7 +392,7 @@ bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
             while (stackptr > argtop - (long)filled)
                 freevalue(stackptr--);
             *++stackptr = result;
-            leave(fi, f);
+            leave(fi, f, stackptr);
             return true;
         }
         default:
@@ -361,7 +408,7 @@ bool execnested(FUNCDEF *fp, unsigned long argcount, bool callerholds) {
         printf("\t\"%s\": line %ld\n", curfuncname, (long)curfuncline);
     while (stackptr > calltop)
         freevalue(stackptr--);
-    leave(fi, f);
+    leave(fi, f, nullptr);
     return false;
 }
 

@@ -348,6 +348,12 @@ bool walkallvalues(WALKVISIT *visit, void *arg) {
     return walkroots(true, genericvisit, &g);
 }
 
+bool walkvalue(VALUE *v, WALKVISIT *visit, void *arg) {
+    ROOTINFO fixed{ROOT_FIXED, -1, 0};
+    GENERIC g{visit, arg};
+    return walkfrom(v, &fixed, true, genericvisit, &g);
+}
+
 // ---- finding an address
 
 namespace {

@@ -4,7 +4,8 @@
 // is a fatal error. A number or string pointer holds no reference of its own, so
 // the records pointed at are held by a registry and never recycled under a
 // pointer; once nothing else holds one, the pointer reads null. Sweeps, paced by
-// the registries' growth, let go of what no pointer refers to any more.
+// the registries' growth, let go of what no pointer refers to any more, and of
+// what script code that C code ran made and handed back nothing of.
 #include "engine/opstack.h"
 #include "values/str.h"
 
@@ -258,12 +259,108 @@ long ptrheldcount(void) {
     return heldcount;
 }
 
+long ptrtrailcount(void) {
+    return ptrcount;
+}
+
+// ---- C code that runs script code
+//
+// C code that calls script code (operator routines, hooks, sorts, folds, comb)
+// may hold, where no walk sees it, anything made before its call and what its
+// earlier calls returned: each such call raises the floor to the generation it
+// starts at. What its earlier calls made and handed back nothing of is held by
+// nobody, though. The calls made from one activation form a span of generations
+// (kept by the activation's record, engine/execfunc.cpp) that the floor does not
+// protect; what the calls returned refers to is held by key here until that
+// activation takes a jump, by which time its C callers have ended.
+
+namespace {
+struct RESULTKEY {
+    long frame;        // the activation whose C caller holds the result
+    uint64_t serial;
+    uintptr_t key;
+    bool held;         // a key of the held records, else of the address trails
+};
+} // namespace
+
+static RESULTKEY *resultkeys;
+static long resultcount, resultmax;
+bool ptrpending;
+// One more than the newest generation a sweep kept only for its floor; 0 for none.
+// The next jump of an activation whose floor lies at or below it sweeps again.
+static uint64_t ptrowed;
+
+template <typename T> static bool growarray(T **a, long *max, long count) {
+    if (count < *max)
+        return true;
+    long n = *max ? 2 * *max : 16;
+    T *p = (T *)realloc(*a, sizeof(T) * (size_t)n);
+    if (p == nullptr)
+        return false;
+    *a = p;
+    *max = n;
+    return true;
+}
+
+static void setpending() {
+    ptrpending = resultcount > 0 || ptrowed != 0;
+}
+
+// The generation of a registry entry; 0 when there is none.
+static uint64_t genof(uintptr_t key, bool held) {
+    if (held) {
+        HELD *h = heldfind(key);
+        return h != nullptr ? h->gen : 0;
+    }
+    if (ptrsize == 0)
+        return 0;
+    PTRSLOT *p = ptrslot(ptrtable, ptrsize, key);
+    return p->key != 0 ? p->gen : 0;
+}
+
+static bool resultvisit(VALUE *v, void *arg) {
+    uintptr_t key;
+    bool held = true;
+    switch (v->type) {
+    case V_NPTR:
+        key = heldkey(v->v_nptr, V_RATIONAL);
+        break;
+    case V_SPTR:
+        key = heldkey(v->v_sptr, V_STRING);
+        break;
+    case V_VPTR:
+        key = ptrkey(v->v_vptr, false);
+        held = false;
+        break;
+    case V_OPTR:
+        key = ptrkey(v->v_optr, true);
+        held = false;
+        break;
+    default:
+        return false;
+    }
+    uint64_t g = genof(key, held);
+    if (g != 0 && g >= *(uint64_t *)arg && growarray(&resultkeys, &resultmax, resultcount))
+        resultkeys[resultcount++] = RESULTKEY{activeframe, activeserial, key, held};
+    return false;
+}
+
+void ptrresult(VALUE *result, uint64_t spanlo) {
+    if (heldcount + ptrcount == 0)
+        return;
+    while (resultcount > 0 && resultkeys[resultcount - 1].frame > activeframe)
+        resultcount--;
+    walkvalue(result, resultvisit, &spanlo);
+    setpending();
+}
+
 // ---- the sweep: entries of both registries that no pointer value anywhere refers
 // to are let go. It may run in any function: what C code that called script code
 // holds, the walk cannot see, but a pointer there was made before that call (the
-// entries from before ptrfloor are kept), or was stored there by the script
-// through an address the C code pushed (while such an address designates storage
-// the walk does not reach, nothing is let go).
+// entries from before ptrfloor are kept, but for the spans above), or was returned
+// to it (the result keys), or was stored there by the script through an address
+// the C code pushed (while such an address designates storage the walk does not
+// reach, nothing is let go).
 
 constexpr long SWEEPMIN = 1024;
 static long sweepat = SWEEPMIN;   // entries that start a sweep at the next chance
@@ -305,13 +402,74 @@ static bool findtargets() {
     return true;
 }
 
-// What the sweep keeps: entries made before the floor, and those a pointer marked.
+// The spans of running activations, in generation order, while a sweep runs.
+namespace {
+struct SPAN {
+    uint64_t lo, hi;
+};
+} // namespace
+static SPAN *livespans;
+static long livecount, livemax;
+static uint64_t floorkept;   // the newest generation kept only for the floor, plus one
+
+static bool inspan(uint64_t gen) {
+    long lo = 0, hi = livecount;
+    while (lo < hi) {
+        long mid = (lo + hi) / 2;
+        if (gen < livespans[mid].lo)
+            hi = mid;
+        else if (gen >= livespans[mid].hi)
+            lo = mid + 1;
+        else
+            return true;
+    }
+    return false;
+}
+
+// What the sweep keeps: entries a pointer or a result key marked, and those made
+// before the floor outside the spans.
+static bool keptgen(uint64_t gen, bool marked) {
+    if (marked)
+        return true;
+    if (gen >= ptrfloor || inspan(gen))
+        return false;
+    if (gen + 1 > floorkept)
+        floorkept = gen + 1;
+    return true;
+}
+
 static bool kept(const HELD *h) {
-    return h->gen < ptrfloor || keyfind(&heldmarks, h->key) >= 0;
+    return keptgen(h->gen, keyfind(&heldmarks, h->key) >= 0);
 }
 
 static bool keptslot(const PTRSLOT *s) {
-    return s->gen < ptrfloor || keyfind(&ptrmarks, s->key) >= 0;
+    return keptgen(s->gen, keyfind(&ptrmarks, s->key) >= 0);
+}
+
+static void markkept(VALUE *v, void *) {
+    if (!markfailed)
+        walkvalue(v, markvisit, nullptr);
+}
+
+// The result keys and spans of running activations; false when there is no memory.
+static bool markcalls() {
+    livecount = 0;
+    long n = framedepth();
+    for (long i = 0; i < n; i++) {
+        uint64_t lo, hi;
+        if (!framespan(i, &lo, &hi) || lo == hi)
+            continue;
+        if (!growarray(&livespans, &livemax, livecount))
+            return false;
+        livespans[livecount++] = SPAN{lo, hi};
+    }
+    for (long i = 0; i < resultcount; i++) {
+        const RESULTKEY &r = resultkeys[i];
+        if (framelive(r.frame, r.serial) &&
+            keyadd(r.held ? &heldmarks : &ptrmarks, r.key) < 0)
+            return false;
+    }
+    return true;
 }
 
 // The next sweep comes when the registries have grown by what they hold, and by a
@@ -395,19 +553,36 @@ static void heldletgo() {
 
 static void sweep() {
     walked = 0;
-    markfailed = !findtargets();
+    floorkept = 0;
+    markfailed = !findtargets() || !markcalls();
     if (!markfailed)
         walkallvalues(markvisit, nullptr);
+    if (!markfailed)
+        keep_visit(markkept, nullptr);
     if (!markfailed && reached.count == targets.count) {
         ptrletgo();
         heldletgo();
+        ptrowed = floorkept;
     } else {
+        // Refused while C code holds storage out of the walk's reach: an activation
+        // outside that code's calls, with a floor below this one, sweeps again
+        // (once: a refusal there moves the debt below its own floor).
         pace();
+        ptrowed = ptrfloor;
     }
+    setpending();
     keyfree(&heldmarks);
     keyfree(&ptrmarks);
     keyfree(&targets);
     keyfree(&reached);
+}
+
+void ptrsafepoint(void) {
+    while (resultcount > 0 && resultkeys[resultcount - 1].frame >= activeframe)
+        resultcount--;
+    if (ptrowed > ptrfloor)
+        sweep();
+    setpending();
 }
 
 static void maybesweep() {

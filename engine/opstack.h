@@ -128,6 +128,8 @@ inline void releasing(int16_t type) {
 // values) inside them. A visit returning true ends the walk, which then returns true.
 typedef bool WALKVISIT(VALUE *v, void *arg);
 bool walkallvalues(WALKVISIT *visit, void *arg);
+// The same over one value and what it holds (not reentrant: one walk at a time).
+bool walkvalue(VALUE *v, WALKVISIT *visit, void *arg);
 
 // ---- pointer registries (engine/opptr.cpp)
 // Value and octet pointers keep the trail of the address they were made from.
@@ -141,6 +143,7 @@ bool ptroctetsin(const void *lo, const void *hi, long budget);
 void ptrhold(void *rec, int16_t type);           // takes over one reference
 bool ptrheld(void *rec);
 long ptrheldcount(void);                         // records held
+long ptrtrailcount(void);                        // trails of value and octet pointers
 
 // ---- helpers for stack entries
 // liveaddress and liveoctet with their common case inline: an entry without a

@@ -261,5 +261,9 @@ VALUE keep_take(VALUE *v);
 // with no entry opened, when there is no memory for it.
 void **keep_scratch(long n);
 void keep_reset(void);
+// Calls fn on every value the stack keeps where no walk of the live values looks:
+// copies, fold values, results under construction and held aggregates (as values
+// of their type).
+void keep_visit(void (*fn)(VALUE *v, void *arg), void *arg);
 
 } // namespace velk

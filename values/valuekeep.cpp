@@ -200,6 +200,30 @@ VALUE keep_take(VALUE *v) {
     return r;
 }
 
+void keep_visit(void (*fn)(VALUE *v, void *arg), void *arg) {
+    for (long i = 0; i < keepcount; i++) {
+        const KEEP &k = keeps[i];
+        VALUE v{};
+        switch (k.kind) {
+        case KEEP_COPY:
+            if (k.agg != nullptr)
+                fn((VALUE *)k.agg, arg);
+            break;
+        case KEEP_RESULT:
+        case KEEP_HOLD:
+            v.type = k.type;
+            if (k.type == V_LIST)
+                v.v_list = (LIST *)k.agg;
+            else if (k.type == V_MATRIX)
+                v.v_mat = (MATRIX *)k.agg;
+            else
+                v.v_obj = (OBJECT *)k.agg;
+            fn(&v, arg);
+            break;
+        }
+    }
+}
+
 // After a jump back every entry is stale.
 void keep_reset(void) {
     while (keepcount > 0) {

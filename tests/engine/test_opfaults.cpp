@@ -343,9 +343,10 @@ TEST(OpFaults, RecordsNoPointerRefersToAreLetGo) {
 }
 
 // Loops of many more pointers than a sweep waits for, made in functions, a function
-// that a function calls, an eval and an object routine: what the registry holds
-// stays bounded wherever they were made, and the records of the pointers a loop
-// keeps stay held.
+// that a function calls, an eval, and script code that C code runs (object routines,
+// precedes, accept, print hooks, the routines of comb and of the default power):
+// what the registries hold stays bounded wherever they were made, and the records
+// of the pointers a loop keeps stay held.
 TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
     velktest::ConfCopy cc;
     const char *const setup =
@@ -355,20 +356,61 @@ TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
         "define mkmany(n) { local i, p; for (i = 0; i < n; i++) p = &(str(i) + \"y\"); }\n"
         "obj holder {x}\n"
         "define holder_print(a) { local i; for (i = 0; i < 50000; i++) a.x = mknum(i); }\n"
-        "obj holder H = {0}\n";
+        "obj holder H = {0}\n"
+        "obj pt {x}\n"
+        "define pt_add(a, b) { local q = &(a.x + 1/3); return 0; }\n"
+        "define pt_sub(a, b) { local q = &(str(a.x) + \"s\"); return &(a.x + 1/5); }\n"
+        "define pt_mul(a, b) { local q = &a.x; return 1; }\n"
+        "define pt_print(a) { local q = &(a.x + 1/7); }\n"
+        "define pt_neg(a) { return eval(\"&(2 + 1/3)\"); }\n"
+        "obj pt P = {1}\n"
+        "obj cb {x}\n"
+        "define cb_sub(a, b) { local q = &(a.x + 1/3); return a; }\n"
+        "define cb_mul(a, b) { local q = &(str(a.x) + \"m\"); return a; }\n"
+        "define cb_div(a, b) { local q = &a.x; return a; }\n"
+        "define cb_square(a) { local q = &(a.x + 1/9); return a; }\n"
+        "obj cb C = {5}\n"
+        "define precedes(a, b) { local q = &(a + 1/3); return a < b; }\n"
+        "define accept(a, b) { local q = &(a + 1/3); return a == b; }\n"
+        "define list_print(l) { local q = &(size(l) + 1/3); }\n"
+        "s = \"abc\";\n"
+        "define octet_print(o) { local q = &s[1]; }\n"
+        "define wrapped() { local z; z = P + P; }\n"
+        "L = list(3, 1, 2);\n";
     const struct {
         const char *loop;
-        long kept;   // pointers the loop keeps in the list K
+        long kept;    // pointers the loop keeps in the list K
+        long bound;   // entries a registry may hold after the loop
     } cases[] = {
-        {"for (i = 0; i < 50000; i++) p = mknum(i);", 0},
-        {"for (i = 0; i < 50000; i++) p = mkstr(i);", 0},
-        {"for (i = 0; i < 50000; i++) p = mkboth(i);", 0},
-        {"mkmany(50000);", 0},
-        {"for (i = 0; i < 50000; i++) p = eval(\"&(i + 1/3)\");", 0},
-        {"print H;", 0},
+        {"for (i = 0; i < 50000; i++) p = mknum(i);", 0, 4096},
+        {"for (i = 0; i < 50000; i++) p = mkstr(i);", 0, 4096},
+        {"for (i = 0; i < 50000; i++) p = mkboth(i);", 0, 4096},
+        {"mkmany(50000);", 0, 4096},
+        {"for (i = 0; i < 50000; i++) p = eval(\"&(i + 1/3)\");", 0, 4096},
+        {"print H;", 0, 4096},
         {"K = list(); for (i = 0; i < 50000; i++) "
          "{ p = mknum(i); if (i % 100 == 0) append(K, p); }",
-         500},
+         500, 4096},
+        {"for (i = 0; i < 50000; i++) z = P + P;", 0, 4096},
+        {"for (i = 0; i < 50000; i++) z = P - P;", 0, 4096},
+        {"for (i = 0; i < 50000; i++) z = P * P;", 0, 4096},
+        {"for (i = 0; i < 50000; i++) z = -P;", 0, 4096},
+        {"for (i = 0; i < 50000; i++) print P,;", 0, 4096},
+        {"for (i = 0; i < 50000; i++) { q = &(i + 1/2); z = P + P; }", 0, 4096},
+        {"for (i = 0; i < 50000; i++) wrapped();", 0, 4096},
+        {"for (i = 0; i < 20000; i++) M = sort(L);", 0, 4096},
+        {"for (i = 0; i < 50000; i++) k = search(L, 2);", 0, 4096},
+        {"for (i = 0; i < 50000; i++) print L,;", 0, 4096},
+        {"for (i = 0; i < 50000; i++) print s[1],;", 0, 4096},
+        {"for (i = 0; i < 20000; i++) c = comb(C, 4);", 0, 4096},
+        {"for (i = 0; i < 20000; i++) c = C^5;", 0, 4096},
+        {"K = list(); for (i = 0; i < 50000; i++) "
+         "{ z = P - P; if (i % 100 == 0) append(K, z); }",
+         500, 4096},
+        // One sort of many elements: its comparisons' pointers do not outlive them.
+        // The sweeps are paced by what their walk visits, here the list and its copy.
+        {"B = list(); for (i = 0; i < 30000; i++) append(B, i % 97); M = sort(B); B = M = 0;",
+         0, 32768},
     };
     closeallinput();
     resetscanner();
@@ -381,7 +423,8 @@ TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
         resetscanner();
         openinputstring(text.c_str(), (long)text.size());
         etest::stdoutof([] { EXPECT_EQ(etest::fatal([] { readcommands(0); }), "<returned>"); });
-        EXPECT_LT(ptrheldcount(), 4096);   // not 50000 and more
+        EXPECT_LT(ptrheldcount(), c.bound);   // not 50000 and more
+        EXPECT_LT(ptrtrailcount(), c.bound);
         EXPECT_GE(ptrheldcount(), c.kept);
         if (c.kept > 0) {
             VALUE *k = &findglobal("K")->value;
@@ -391,6 +434,8 @@ TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
                 EXPECT_TRUE(ep->value.type == V_NPTR && ptrheld(ep->value.v_nptr));
             EXPECT_EQ(n, c.kept);
         }
+        if (GLOBALSYM *k = findglobal("K"))
+            freevalue(&k->value);
     }
     // The reader leaves its token mode behind; later tests start from none.
     closeallinput();
