@@ -139,19 +139,26 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
     return 0;
 }
 
-static OCTET fixedoctets[STACKSIZE];   // the octet arguments' own copies, by entry
-
 int idfprintfv(long id, VALUE *fmt, int count, VALUE **vals) {
     VALUE *f = pushentry();   // first: it starts the stack when nothing has yet
     VALUE *base = f - 1;
     copyvalue(fmt, f);
+    // An octet is a handle into storage that a print routine may release: its copy
+    // points into texts, which holds its text up to the next NUL as it is now (a
+    // string has a NUL after its text, block storage a zero guard after its octets).
+    size_t room = 0;
+    for (int i = 0; i < count; i++)
+        if (vals[i]->type == V_OCTET)
+            room += strlen((const char *)vals[i]->v_octet) + 1;
+    OCTET *texts = (OCTET *)keep_alloc(room);
     for (int i = 0; i < count; i++) {
         VALUE *c = pushentry();
-        if (vals[i]->type == V_OCTET) {   // a handle: the octet itself is what stays
-            OCTET *o = &fixedoctets[c - valuestack];
-            *o = *vals[i]->v_octet;
+        if (vals[i]->type == V_OCTET) {
+            size_t n = strlen((const char *)vals[i]->v_octet) + 1;
+            memcpy(texts, vals[i]->v_octet, n);
             *c = *vals[i];
-            c->v_octet = o;
+            c->v_octet = texts;
+            texts += n;
         } else {
             copyvalue(vals[i], c);
         }
@@ -160,6 +167,7 @@ int idfprintfv(long id, VALUE *fmt, int count, VALUE **vals) {
     int r = idfprintf(id, f->v_str->text, count, vals);
     while (stackptr > base)
         freevalue(stackptr--);
+    keep_end();
     return r;
 }
 

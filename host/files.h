@@ -99,7 +99,8 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals);
 // conversion may run script code (print routines and hooks) that releases what the
 // format or a later argument lies in: the format and the arguments are formatted
 // from copies on the value stack, which the reset after a fatal error releases;
-// vals[i] is pointed at the copy of argument i.
+// vals[i] is pointed at the copy of argument i. An octet's copy points at its text
+// up to the next NUL as it was at the call, kept (keep_alloc) until the end.
 int idfprintfv(long id, VALUE *fmt, int count, VALUE **vals);
 
 // ---- scanning (host/filescan.cpp). The values are addresses (V_ADDRESS) of the

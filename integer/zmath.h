@@ -32,7 +32,14 @@ constexpr int MAXERROR = 512;
 
 // Passed by value and borrowed. Operations return their integer results through
 // a res the caller supplies: fresh digits, or a shared constant, which the caller
-// releases with zrelease (which skips the shared ones).
+// releases with zrelease (which skips the shared ones). A res may be one of the
+// operands (zmul(a, b, &a), zdiv(a, b, &a, &b, rnd)): the value is right, and the
+// operand's old digits are neither freed nor reused but lost unless the caller
+// keeps a copy and releases it after the call (ZVALUE t = a; zmul(t, b, &a);
+// zrelease(t)); released before the call, they would be read after their release.
+// A status that says no result was made (zcomb other than ZCOMB_RES, zmodinv 1,
+// zgcdrem 0, zfactor other than 1, znextcand and zprevcand FALSE) leaves *res
+// untouched: the operand still owns its digits.
 struct ZVALUE {
     HALF *digits;   // least significant first; may be _zeroval_ or _oneval_ (shared)
     LEN len;        // at least 1; top digit nonzero unless len == 1

@@ -29,7 +29,9 @@ void fx_shift(ZVALUE *v, long s);
 void fx_mulshift(ZVALUE a, ZVALUE b, long w, ZVALUE *res);
 // floor(a * b / 2^sh) for a, b >= 0 when a short product settles it even after
 // adding 2^(sh - 63) to a * b (the callers' bound for low bits dropped from the
-// operands); FALSE, with nothing made, when it does not. Needs sh >= 64.
+// operands); FALSE, with nothing made, when it does not. Needs sh >= 64; a shift
+// of at least 64 (an + bn + 1) bits, an and bn the operands' 64-bit limbs, settles
+// at 0.
 bool fx_mulhigh_shift(ZVALUE a, ZVALUE b, long sh, ZVALUE *res);
 // *a += t, in place when a's digits are its own and a is the longer: series add
 // ever smaller terms to a sum of full length, where a fresh sum per term would cost

@@ -72,6 +72,12 @@ static size_t mulhigh_need(long n) {
 
 bool fx_mulhigh_shift(ZVALUE a, ZVALUE b, long sh, ZVALUE *res) {
     const long an = (a.len + 1) / 2, bn = (b.len + 1) / 2;
+    // a * b < 2^(sh - 64) here, and a * b + 2^(sh - 63) < 2^sh: 0, settled. The cut
+    // below would lie past the end of the product's limbs.
+    if (sh >= 64 * (an + bn + 1)) {
+        *res = _zero_;
+        return true;
+    }
     // The operands sit at the top of n limbs each, n large enough that the short
     // product's error, below 3n B^n, lies 64 bits under the cut: a product whose
     // kept part reaches down into its low half (a square shifted by its operand's

@@ -237,7 +237,7 @@ void nest_reset(void);
 // it reads again are copied (keep_copy). Entries form one stack, ended in reverse
 // order by keep_end; entries that a fatal error left open are ended by nest_reset,
 // which the host calls after every jump back (kept results are released, holds let
-// go, copies freed). type is V_LIST, V_MATRIX or V_OBJECT.
+// go, copies and memory freed). type is V_LIST, V_MATRIX or V_OBJECT.
 void keep_result(int16_t type, void *agg);
 void keep_hold(int16_t type, void *agg);
 // An object's release asks this first: true when a walk holds the object, whose
@@ -260,6 +260,9 @@ VALUE keep_take(VALUE *v);
 // A scratch array of at least n pointers for one walk, ended with keep_end; null,
 // with no entry opened, when there is no memory for it.
 void **keep_scratch(long n);
+// n octets (at least one) of plain memory for a walk across script code, ended with
+// keep_end, which frees it. No memory is the fatal error "Not enough memory".
+void *keep_alloc(size_t n);
 void keep_reset(void);
 // Calls fn on every value the stack keeps where no walk of the live values looks:
 // copies, fold values, results under construction and held aggregates (as values

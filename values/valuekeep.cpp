@@ -1,22 +1,22 @@
 // Keeping aggregates across script code and fatal errors: results under
 // construction, holds of walks that run script code, copies of the operands such
-// walks read again, and the scratch arrays of sorts, on one stack whose entries a
-// fatal error may leave open until the reset after the jump. (An entry cannot be
-// judged stale by its frame: a helper such as matshaped opens one that outlives
-// it.)
+// walks read again, the scratch arrays of sorts and plain memory of other walks, on
+// one stack whose entries a fatal error may leave open until the reset after the
+// jump. (An entry cannot be judged stale by its frame: a helper such as matshaped
+// opens one that outlives it.)
 #include "values/matrix.h"
 
 #include <cstdlib>
 
 namespace velk {
 
-enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH, KEEP_COPY };
+enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH, KEEP_COPY, KEEP_ALLOC };
 
 struct KEEP {
     int kind;
     int16_t type;       // V_LIST, V_MATRIX or V_OBJECT; unused for scratch
     bool doomed;        // an object's hold: its release came meanwhile
-    void *agg;          // the aggregate, or the scratch array
+    void *agg;          // the aggregate, the scratch array or the memory
 };
 
 static KEEP *keeps;
@@ -93,6 +93,9 @@ static void endentry(const KEEP &k) {
     case KEEP_COPY:
         if (k.agg != nullptr)
             freevalue((VALUE *)k.agg);
+        free(k.agg);
+        return;
+    case KEEP_ALLOC:
         free(k.agg);
         return;
     }
@@ -186,6 +189,15 @@ VALUE *keep_copy(VALUE *v) {
     copyvalue(v, &t);
     *c = t;
     return c;
+}
+
+void *keep_alloc(size_t n) {
+    push(KEEP_ALLOC, V_NULL, nullptr);
+    void *p = malloc(n > 0 ? n : 1);
+    if (p == nullptr)
+        math_error("Not enough memory");
+    keeps[keepcount - 1].agg = p;
+    return p;
 }
 
 VALUE *keep_value(void) {

@@ -1,9 +1,11 @@
 // Integer core against GMP: add, subtract, word products, shifts, bitwise
-// operations, comparisons, bit queries, conversions and divisibility.
+// operations, comparisons, bit queries, conversions and divisibility; and results
+// written over an operand.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "integer/zmath.h"
@@ -294,6 +296,61 @@ TEST(ZCore, WordConversionsRoundTrip) {
         ASSERT_TRUE(zvalid(r));
         EXPECT_EQ(ztou(r), u);
     }
+}
+
+// A result written over one of its operands (zmul(a, b, &a)) has the right value,
+// and the operand's old digits are the caller's to release, through a copy kept
+// from before the call: an operation that released or reused them would show here
+// as a double release (sanitizer build) or a wrong value.
+TEST(ZCore, ResultOverAnOperand) {
+    struct Op {
+        const char *name;
+        void (*ours)(ZVALUE, ZVALUE, ZVALUE *);
+        void (*gmp)(mpz_ptr, mpz_srcptr, mpz_srcptr);
+        bool divides;   // no zero b
+    } ops[] = {
+        {"zadd", zadd, mpz_add, false},
+        {"zsub", zsub, mpz_sub, false},
+        {"zmul", zmul, mpz_mul, false},
+        {"zquo", [](ZVALUE a, ZVALUE b, ZVALUE *r) { zquo(a, b, r, 0); }, mpz_fdiv_q, true},
+        {"zgcd", zgcd, mpz_gcd, false},
+    };
+    for (auto &[a, b] : operand_pairs(5, 200)) {
+        for (auto &op : ops) {
+            if (op.divides && mpz_sgn(b.v) == 0)
+                continue;
+            M want;
+            op.gmp(want, a, b);
+            for (bool over_b : {false, true}) {
+                ZVALUE x = toz(a), y = toz(b);
+                ZVALUE old = over_b ? y : x;
+                op.ours(x, y, over_b ? &y : &x);
+                expect_eq(over_b ? y : x, want, std::string(op.name) + (over_b ? " over b" : " over a"));
+                zrelease(old);
+                zrelease(x);
+                zrelease(y);
+            }
+        }
+        if (mpz_sgn(b.v) == 0)
+            continue;
+        // quotient over the dividend, remainder over the divisor
+        M q, r;
+        mpz_fdiv_qr(q, r, a, b);
+        ZVALUE x = toz(a), y = toz(b), oldx = x, oldy = y;
+        zdiv(x, y, &x, &y, 0);
+        expect_eq(x, q, "zdiv quotient over a");
+        expect_eq(y, r, "zdiv remainder over b");
+        zrelease(oldx);
+        zrelease(oldy);
+        zrelease(x);
+        zrelease(y);
+    }
+    // A status that says no result was made leaves the operand as it was.
+    ZVALUE x = zl(15), y = zl(4);
+    EXPECT_EQ(zgcdrem(x, y, &x), 0);
+    EXPECT_EQ(ztoi(x), 15);
+    zrelease(x);
+    zrelease(y);
 }
 
 TEST(ZCore, ReleaseLeavesSharedConstantsIntact) {

@@ -1,6 +1,7 @@
 // The fixed-point product shifted right that every series term goes through: its
 // short and truncated paths must give exactly the truncated quotient of the full
-// product, above all when that product lies just below a multiple of 2^w.
+// product, above all when that product lies just below a multiple of 2^w; and the
+// short product's own answer, when it settles one.
 #include <gtest/gtest.h>
 
 #include <gmp.h>
@@ -86,6 +87,51 @@ TEST(FxMulshift, ProductsJustBelowAndOnAMultipleOfTheShift) {
         }
     }
     gmp_randclear(rs);
+}
+
+// fx_mulhigh_shift over shifts from a few limbs under the product's length to far
+// past it (shifts of 64 (an + bn + 1) bits and more, an and bn the operands' limbs,
+// once read past the end of its scratch): a settled answer is floor(a*b / 2^sh),
+// and a shift beyond the product always settles at 0.
+TEST(FxMulhighShift, SettledAnswersAreTheFloorAndLongShiftsGiveZero) {
+    struct Case {
+        long abits, bbits;   // a all ones, b a top bit and 1: bits of each
+        long sh;
+        bool square;         // b times itself, a unused
+    };
+    const Case cases[] = {
+        {64, 64, 64, false},       {64, 64, 191, false},      {64, 64, 192, true},
+        {64, 64, 20000, true},     {100, 64, 256, false},     {100, 64, 20000, false},
+        {3000, 2500, 5400, false}, {3000, 2500, 5568, false}, {3000, 2500, 90000, false},
+        {0, 4000, 7900, true},     {0, 4000, 8064, true},     {0, 4000, 1L << 20, true},
+    };
+    for (const Case &c : cases) {
+        M a, b;
+        mpz_set_ui(b, 1);
+        mpz_mul_2exp(b, b, (mp_bitcnt_t)c.bbits - 1);
+        mpz_add_ui(b, b, 1);
+        if (c.square) {
+            mpz_set(a, b);
+        } else {
+            mpz_set_ui(a, 1);
+            mpz_mul_2exp(a, a, (mp_bitcnt_t)c.abits);
+            mpz_sub_ui(a, a, 1);
+        }
+        Z za(toz(a)), zb(toz(b)), res;
+        ZVALUE az = c.square ? zb.z : za.z;   // a square: the same digits twice
+        const long limbs = (mpz_sizeinbase(a, 2) + 63) / 64 + (c.bbits + 63) / 64;
+        bool settled = fx_mulhigh_shift(az, zb, c.sh, res.out());
+        if (c.sh >= 64 * (limbs + 1)) {
+            EXPECT_TRUE(settled) << c.abits << " x " << c.bbits << " >> " << c.sh;
+        }
+        if (!settled)
+            continue;
+        M want;
+        mpz_mul(want, a, b);
+        mpz_fdiv_q_2exp(want, want, (mp_bitcnt_t)c.sh);
+        ASSERT_TRUE(zvalid(res));
+        EXPECT_EQ(mpz_cmp(tompz(res), want), 0) << c.abits << " x " << c.bbits << " >> " << c.sh;
+    }
 }
 
 } // namespace
