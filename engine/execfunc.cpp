@@ -234,6 +234,10 @@ static void leave(long fi, FRAME *f, VALUE *result) {
         else if (caller->spanlo == caller->spanhi)
             caller->spanlo = f->spanlo, caller->spanhi = f->spanhi;
     }
+    // The end of an activation that no C code waits on is as safe as a jump: a
+    // statement's function ends without taking one.
+    if (!f->callerholds && ptrpending)
+        ptrsafepoint();
     execdepth--;
     nest_leave();
 }

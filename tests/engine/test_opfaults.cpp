@@ -377,8 +377,11 @@ TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
         "define octet_print(o) { local q = &s[1]; }\n"
         "define wrapped() { local z; z = P + P; }\n"
         "L = list(3, 1, 2);\n";
+    std::string lines;   // statements that end without a jump, one a line
+    for (int i = 0; i < 8000; i++)
+        lines += "z = P + P;\n";
     const struct {
-        const char *loop;
+        std::string loop;
         long kept;    // pointers the loop keeps in the list K
         long bound;   // entries a registry may hold after the loop
     } cases[] = {
@@ -411,14 +414,15 @@ TEST(OpFaults, TheRegistryStaysBoundedWhereverPointersAreMade) {
         // The sweeps are paced by what their walk visits, here the list and its copy.
         {"B = list(); for (i = 0; i < 30000; i++) append(B, i % 97); M = sort(B); B = M = 0;",
          0, 32768},
+        {lines, 0, 4096},
     };
     closeallinput();
     resetscanner();
     openinputstring(setup, (long)strlen(setup));
     etest::stdoutof([] { EXPECT_EQ(etest::fatal([] { readcommands(0); }), "<returned>"); });
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.loop);
-        std::string text = std::string(c.loop) + "\n";
+        SCOPED_TRACE(c.loop.substr(0, 100));
+        std::string text = c.loop + "\n";
         closeallinput();
         resetscanner();
         openinputstring(text.c_str(), (long)text.size());
