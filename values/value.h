@@ -260,6 +260,11 @@ VALUE keep_take(VALUE *v);
 // A scratch array of at least n pointers for one walk, ended with keep_end; null,
 // with no entry opened, when there is no memory for it.
 void **keep_scratch(long n);
+// n integers (n >= 1), each 0, for exact arithmetic that an interrupt or a failed
+// allocation may cut short: keep_end or the reset releases each with its digits,
+// so a slot must hold 0 or an integer of its own. No memory is the fatal error
+// "Not enough memory".
+ZVALUE *keep_ints(long n);
 void keep_reset(void);
 
 } // namespace velk
