@@ -641,8 +641,9 @@ void apprvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
         break;
     }
     default:
+        qrelease(eps);   // first: counting the error may be fatal
         seterror(vres, E_APPR1);
-        break;
+        return;
     }
     qrelease(eps);
 }
@@ -753,8 +754,9 @@ void sqrtvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
         }
         break;
     default:
+        qrelease(eps);   // first: counting the error may be fatal
         seterror(vres, E_SQRT1);
-        break;
+        return;
     }
     qrelease(eps);
 }
