@@ -91,8 +91,9 @@ VALUE bi_mod(int count, VALUE **vals) {
 
 // The mode is a kept value, freed whatever a routine makes of it or if one fails.
 VALUE bi_mmin(VALUE *a, VALUE *b) {
-    VALUE *m = keep_value(), r;
+    VALUE *m = keep_value();
     *m = shared(itoq(16));
+    VALUE r;
     modvalue(a, b, m, &r);
     keep_end();
     return r;

@@ -1,10 +1,9 @@
 // Keeping aggregates across script code and fatal errors: results under
 // construction, holds of walks that run script code, copies of the operands such
 // walks read again, the scratch arrays of sorts and the integer arrays of exact
-// eliminations, on one stack whose entries a
-// fatal error may leave open until the reset after the jump. (An entry cannot be
-// judged stale by its frame: a helper such as matshaped opens one that outlives
-// it.)
+// eliminations, on one stack whose entries a fatal error may leave open until the
+// reset after the jump. (An entry cannot be judged stale by its frame: a helper
+// such as matshaped opens one that outlives it.)
 #include "values/matrix.h"
 
 #include <cstdlib>

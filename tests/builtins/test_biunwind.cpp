@@ -111,6 +111,7 @@ TEST(Unwind, HeapStaysFlatOverFatalErrors) {
         {"F = \"test\"; x = sort(list(1, 2, 3))", FACT},
         {"x = appr(list(C), 10^-5 + 0)", "Error 10015 caused errcount to exceed errmax"},
         {"x = sqrt(\"s\", 10^-5 + 0)", "Error 10024 caused errcount to exceed errmax"},
+        {"x = strscanf(\"12345/0\", \"%i\", L)", "Error 10001 caused errcount to exceed errmax"},
     };
     constexpr long WARM = 20, RUNS = 1000;
     for (const auto &p : paths) {
