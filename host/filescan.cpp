@@ -210,8 +210,9 @@ void scannumber(FILE *fp, VALUE *out) {
 typedef void BINOP(VALUE *, VALUE *, VALUE *);
 
 // Operands read by item, joined while the next character is op1 or op2 (f1 and
-// f2 combine them); the character after the last operand is pushed back. *out
-// and each operand are kept values: counting a division's error may be fatal.
+// f2 combine them); the character after the last operand is pushed back. Each
+// operand is a kept value, as *out should be: counting a division's error may be
+// fatal.
 static void scanchain(FILE *fp, VALUE *out, void (*item)(FILE *, VALUE *), int op1, BINOP *f1,
                       int op2, BINOP *f2) {
     item(fp, out);
