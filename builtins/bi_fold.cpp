@@ -45,8 +45,17 @@ static bool order(VALUE *a, VALUE *b, int *sign) {
     return ok;
 }
 
-// Folds candidate c (taken over) into the running extreme *ext: the earlier of two
-// equal values stays. False when the pair has no order; both are then released.
+// The value *v held, which is left null.
+static VALUE moveout(VALUE *v) {
+    VALUE r = *v;
+    v->type = V_NULL;
+    v->subtype = 0;
+    return r;
+}
+
+// Folds candidate *c (taken over, *c left null) into the running extreme *ext: the
+// earlier of two equal values stays. False when the pair has no order; both are
+// then released.
 static bool extreme(VALUE *ext, VALUE *c, bool max) {
     int sign;
     if (!(max ? order(ext, c, &sign) : order(c, ext, &sign))) {
@@ -56,7 +65,7 @@ static bool extreme(VALUE *ext, VALUE *c, bool max) {
     }
     if (sign < 0) {
         freevalue(ext);
-        *ext = *c;
+        *ext = moveout(c);
     } else {
         freevalue(c);
     }
@@ -72,6 +81,9 @@ static void accumulate(VALUE *acc, VALUE *term) {
 }
 
 // ---- the fold stack
+//
+// Candidates and terms are made in a kept value of the fold: the operator that
+// takes them in may run a routine that ends the fold with a fatal error.
 
 struct FOLDLEVEL {
     LIST *list;
@@ -153,10 +165,10 @@ static VALUE leave(void) {
 static VALUE listfold(LIST *l, int kind) {
     walkbegin((const char *)__builtin_frame_address(0));
     long base = nlevels;
+    VALUE *c = keep_value();
     FOLDLEVEL *f = enter(l);
     VALUE result{};
     for (;;) {
-        VALUE c{};
         if (execstopping()) {
             // a quit or abort in an object routine: nothing more runs
             while (nlevels > base) {
@@ -167,9 +179,9 @@ static VALUE listfold(LIST *l, int kind) {
         }
         if (f->done || f->pos >= f->list->count) {
             // this level's value goes to its parent, as the value of an element
-            c = leave();
+            *c = leave();
             if (nlevels == base) {
-                result = c;
+                result = moveout(c);
                 break;
             }
             f = level(nlevels - 1);
@@ -194,9 +206,9 @@ static VALUE listfold(LIST *l, int kind) {
                     continue;
                 }
                 if (e->type == V_OBJECT)
-                    c = objcall(kind == FOLD_MIN ? OBJ_MIN : OBJ_MAX, e, nullptr, nullptr);
+                    *c = objcall(kind == FOLD_MIN ? OBJ_MIN : OBJ_MAX, e, nullptr, nullptr);
                 else
-                    copyvalue(e, &c);
+                    copyvalue(e, c);
                 break;
             case FOLD_SUM:
                 if (e->type != V_OBJECT) {
@@ -204,63 +216,69 @@ static VALUE listfold(LIST *l, int kind) {
                     f->done = f->acc.type < 0;
                     continue;
                 }
-                c = objcall(OBJ_SUM, e, nullptr, nullptr);
+                *c = objcall(OBJ_SUM, e, nullptr, nullptr);
                 break;
             case FOLD_SSQ:
-                squarevalue(e, &c);
+                squarevalue(e, c);
                 break;
             }
         }
         if (kind == FOLD_SUM || kind == FOLD_SSQ) {
-            accumulate(&f->acc, &c);
-            freevalue(&c);
+            accumulate(&f->acc, c);
+            freevalue(c);
             f->done = f->acc.type < 0;
         } else if (f->acc.type == V_NULL) {
-            f->acc = c;
-        } else if (c.type != V_NULL && !extreme(&f->acc, &c, kind == FOLD_MAX)) {
+            f->acc = moveout(c);
+        } else if (c->type == V_NULL) {
+            continue;
+        } else if (!extreme(&f->acc, c, kind == FOLD_MAX)) {
             f->acc.type = error_value(kind == FOLD_MAX ? E_LISTMAX : E_LISTMIN);
             f->acc.subtype = 0;
             f->done = true;
         }
     }
+    keep_end();
     nwalks--;
     return result;
 }
 
 // ---- extremes
 
+// The extreme so far and each candidate are kept: ordering them may run a routine
+// that ends the call with a fatal error.
 static VALUE extremes(int count, VALUE **vals, bool max) {
-    VALUE *ext = keep_value();
+    VALUE *ext = keep_value(), *c = keep_value();
     for (int i = 0; i < count; i++) {
-        VALUE *v = livearg(vals, i), c{};
+        VALUE *v = livearg(vals, i);
         if (v->type == V_OBJECT)
-            c = objcall(max ? OBJ_MAX : OBJ_MIN, v, nullptr, nullptr);
+            *c = objcall(max ? OBJ_MAX : OBJ_MIN, v, nullptr, nullptr);
         else if (v->type == V_LIST)
-            c = listfold(v->v_list, max ? FOLD_MAX : FOLD_MIN);
+            *c = listfold(v->v_list, max ? FOLD_MAX : FOLD_MIN);
         else
-            copyvalue(v, &c);
+            copyvalue(v, c);
         if (execstopping()) {
-            freevalue(&c);
-            freevalue(ext);
-            keep_take(ext);
+            keep_end();
+            keep_end();
             return nullresult();
         }
         if (ext->type == V_NULL) {
-            *ext = c;
+            *ext = moveout(c);
             continue;
         }
-        if (c.type == V_NULL)
+        if (c->type == V_NULL)
             continue;
-        if (c.type < 0) {
-            freevalue(ext);
-            keep_take(ext);
-            return c;
+        if (c->type < 0) {
+            VALUE r = keep_take(c);
+            keep_end();
+            return r;
         }
-        if (!extreme(ext, &c, max)) {
-            keep_take(ext);
+        if (!extreme(ext, c, max)) {
+            keep_end();
+            keep_end();
             return errorresult(max ? E_MAX : E_MIN);
         }
     }
+    keep_end();
     return keep_take(ext);
 }
 
@@ -268,36 +286,38 @@ VALUE bi_min(int count, VALUE **vals) { return extremes(count, vals, false); }
 VALUE bi_max(int count, VALUE **vals) { return extremes(count, vals, true); }
 
 // ---- sums
-// The sum so far is kept: script code in a later term may end the call with a
-// fatal error.
+// The sum so far and each term are kept: script code in a later term, or in the
+// addition, may end the call with a fatal error.
 
 VALUE bi_sum(int count, VALUE **vals) {
-    VALUE *sum = keep_value();
+    VALUE *sum = keep_value(), *t = keep_value();
     for (int i = 0; i < count && sum->type >= 0; i++) {
         VALUE *v = livearg(vals, i);
         if (v->type != V_OBJECT && v->type != V_LIST) {
             accumulate(sum, v);
             continue;
         }
-        VALUE t = v->type == V_OBJECT ? objcall(OBJ_SUM, v, nullptr, nullptr)
-                                      : listfold(v->v_list, FOLD_SUM);
-        accumulate(sum, &t);
-        freevalue(&t);
+        *t = v->type == V_OBJECT ? objcall(OBJ_SUM, v, nullptr, nullptr)
+                                 : listfold(v->v_list, FOLD_SUM);
+        accumulate(sum, t);
+        freevalue(t);
     }
+    keep_end();
     return keep_take(sum);
 }
 
 VALUE bi_ssq(int count, VALUE **vals) {
-    VALUE *sum = keep_value();
+    VALUE *sum = keep_value(), *t = keep_value();
     for (int i = 0; i < count && sum->type >= 0; i++) {
-        VALUE t, *v = livearg(vals, i);
+        VALUE *v = livearg(vals, i);
         if (v->type == V_LIST)
-            t = listfold(v->v_list, FOLD_SSQ);
+            *t = listfold(v->v_list, FOLD_SSQ);
         else
-            squarevalue(v, &t);
-        accumulate(sum, &t);
-        freevalue(&t);
+            squarevalue(v, t);
+        accumulate(sum, t);
+        freevalue(t);
     }
+    keep_end();
     return keep_take(sum);
 }
 
@@ -305,8 +325,9 @@ VALUE bi_ssq(int count, VALUE **vals) {
 
 // Adds to *sum the arguments (hmean: their reciprocals), a list's elements through
 // nested lists, and returns their count. avg's sum stops at the first error value.
-// The sum is the caller's kept value.
+// The sum is the caller's kept value; a reciprocal is kept too.
 static long meansum(int count, VALUE **vals, bool reciprocals, VALUE *sum) {
+    VALUE *inv = keep_value();
     long n = 0;
     for (int i = 0; i < count; i++) {
         VALUE *v = livearg(vals, i);
@@ -315,10 +336,9 @@ static long meansum(int count, VALUE **vals, bool reciprocals, VALUE *sum) {
             n += nestedlistcount(v->v_list);
             (reciprocals ? nestedlistinvsum : nestedlistsum)(v->v_list, sum);
         } else if (reciprocals) {
-            VALUE inv;
-            invertvalue(v, &inv);
-            accumulate(sum, &inv);
-            freevalue(&inv);
+            invertvalue(v, inv);
+            accumulate(sum, inv);
+            freevalue(inv);
             n++;
         } else {
             accumulate(sum, v);
@@ -327,36 +347,42 @@ static long meansum(int count, VALUE **vals, bool reciprocals, VALUE *sum) {
         if (!reciprocals && sum->type < 0)
             break;
     }
+    keep_end();
     return n;
 }
 
-// a / b as a new value; both are released.
-static VALUE quotientof(VALUE a, VALUE b) {
+// sum / n, or n / sum for the harmonic mean, as a new value. sum is the caller's
+// kept value, whose entry ends here; the count is kept as well, as the division
+// may run a routine that assigns to its operands or fails.
+static VALUE meanof(VALUE *sum, long n, bool harmonic) {
+    VALUE *count = keep_value();
+    *count = numberresult(itoq(n));
     VALUE r;
-    divvalue(&a, &b, &r);
-    freevalue(&a);
-    freevalue(&b);
+    if (harmonic)
+        divvalue(count, sum, &r);
+    else
+        divvalue(sum, count, &r);
+    keep_end();
+    keep_end();
     return r;
 }
 
 VALUE bi_avg(int count, VALUE **vals) {
-    VALUE *kept = keep_value();
-    long n = meansum(count, vals, false, kept);
-    VALUE sum = keep_take(kept);
-    if (sum.type < 0 || n < 2)
-        return sum;
-    return quotientof(sum, numberresult(itoq(n)));
+    VALUE *sum = keep_value();
+    long n = meansum(count, vals, false, sum);
+    if (sum->type < 0 || n < 2)
+        return keep_take(sum);
+    return meanof(sum, n, false);
 }
 
 VALUE bi_hmean(int count, VALUE **vals) {
-    VALUE *kept = keep_value();
-    long n = meansum(count, vals, true, kept);
-    VALUE sum = keep_take(kept);
+    VALUE *sum = keep_value();
+    long n = meansum(count, vals, true, sum);
     if (n < 1) {
-        freevalue(&sum);
+        keep_end();
         return nullresult();
     }
-    return quotientof(numberresult(itoq(n)), sum);
+    return meanof(sum, n, true);
 }
 
 // ---- polynomials

@@ -258,38 +258,42 @@ VALUE bi_fact(VALUE *v) {
     math_error("Non-real argument for fact()");
 }
 
-// t / n, t released. The routines get addresses of the operands and may assign to
-// them: the divisor is a value of its own, freed whatever it has become.
-static VALUE quotientby(VALUE *t, long n) {
-    VALUE d = numberresult(itoq(n)), res;
-    divvalue(t, &d, &res);
-    freevalue(&d);
+// *res = *t / n, *t released. The routines get addresses of the operands and may
+// assign to them: the divisor is a value of its own, freed whatever it has become.
+static void quotientby(VALUE *t, long n, VALUE *res) {
+    VALUE *d = keep_value();
+    *d = numberresult(itoq(n));
+    divvalue(t, d, res);
+    keep_end();
     freevalue(t);
-    return res;
 }
 
 // a(a-1)...(a-b+1)/b! with the value operators, for a that is no rational: the
 // product stops early at a false or error value, and the loop never runs more
-// than b - 2 times. Every operand handed to a routine is a value of its own.
+// than b - 2 times. Every operand handed to a routine is a value of its own, and
+// every value is kept while routines run: one may end the call with a fatal error.
 static VALUE combvalues(VALUE *a, long b) {
-    VALUE k{}, t{};
-    VALUE one = numberresult(qretain(&_qone_));
-    subvalue(a, &one, &k);
-    freevalue(&one);
-    mulvalue(a, &k, &t);
-    VALUE res = quotientby(&t, 2);
+    VALUE *k = keep_value(), *t = keep_value(), *res = keep_value();
+    *t = numberresult(qretain(&_qone_));
+    subvalue(a, t, k);
+    freevalue(t);
+    mulvalue(a, k, t);
+    quotientby(t, 2, res);
     for (long i = 2; i < b; i++) {
-        if (iserrorvalue(&res) || !testvalue(&res))
+        if (iserrorvalue(res) || !testvalue(res))
             break;
-        decvalue(&k, &t);
-        freevalue(&k);
-        k = t;
-        mulvalue(&res, &k, &t);
-        freevalue(&res);
-        res = quotientby(&t, i + 1);
+        VALUE next;
+        decvalue(k, &next);
+        freevalue(k);
+        *k = next;
+        mulvalue(res, k, t);
+        freevalue(res);
+        quotientby(t, i + 1, res);
     }
-    freevalue(&k);
-    return res;
+    VALUE r = keep_take(res);
+    keep_end();
+    keep_end();
+    return r;
 }
 
 VALUE bi_comb(VALUE *a, VALUE *b) {

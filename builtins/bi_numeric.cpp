@@ -6,10 +6,11 @@
 
 namespace velk {
 
-// Argument i of a call of count arguments, or the shared null value when missing.
+// Argument i of a call of count arguments, or null when missing: the operators
+// take a missing operand as null, and an object's routine gets a null value of
+// its own, where a shared one would keep whatever the routine assigned to it.
 static VALUE *argornull(int count, VALUE **vals, int i) {
-    static VALUE none{};
-    return i < count ? vals[i] : &none;
+    return i < count ? vals[i] : nullptr;
 }
 
 // A rational value over a shared rational; nothing to free.
@@ -22,17 +23,15 @@ static VALUE shared(NUMBER *q) {
 
 // ---- rounding
 
-// The optional arguments are copies: script code run by an object routine may
-// change the variables they came from while the operator holds them.
+// The optional arguments are kept copies: script code run by an object routine
+// may change the variables they came from while the operator holds them, or end
+// the call with a fatal error.
 VALUE bi_appr(int count, VALUE **vals) {
-    VALUE b{}, c{}, r;
-    if (count > 1)
-        copyvalue(vals[1], &b);
-    if (count > 2)
-        copyvalue(vals[2], &c);
-    apprvalue(vals[0], &b, &c, &r);
-    freevalue(&b);
-    freevalue(&c);
+    VALUE *b = keep_copy(argornull(count, vals, 1)), *c = keep_copy(argornull(count, vals, 2));
+    VALUE r;
+    apprvalue(vals[0], b, c, &r);
+    keep_end();
+    keep_end();
     return r;
 }
 
@@ -90,11 +89,13 @@ VALUE bi_mod(int count, VALUE **vals) {
     return r;
 }
 
+// The mode is a kept value, freed whatever a routine makes of it or if one fails.
 VALUE bi_mmin(VALUE *a, VALUE *b) {
-    NUMBER *mode = itoq(16);
-    VALUE m = shared(mode), r;
-    modvalue(a, b, &m, &r);
-    qrelease(mode);
+    VALUE *m = keep_value();
+    *m = shared(itoq(16));
+    VALUE r;
+    modvalue(a, b, m, &r);
+    keep_end();
     return r;
 }
 
@@ -147,18 +148,19 @@ VALUE bi_sqrt(int count, VALUE **vals) {
     return r;
 }
 
-// The missing bound is the configuration's, held for the call: script code in an
-// object routine may set another.
+// The missing bound is the configuration's, held for the call in a kept value:
+// script code in an object routine may set another, assign to the operand or end
+// the call with a fatal error.
 static VALUE withbound(void (*op)(VALUE *, VALUE *, VALUE *, VALUE *), int count, VALUE **vals) {
     VALUE r;
     if (count > 2) {
         op(vals[0], vals[1], vals[2], &r);
         return r;
     }
-    NUMBER *e = qretain(currentepsilon());
-    VALUE ev = shared(e);
-    op(vals[0], vals[1], &ev, &r);
-    qrelease(e);
+    VALUE *ev = keep_value();
+    *ev = shared(qretain(currentepsilon()));
+    op(vals[0], vals[1], ev, &r);
+    keep_end();
     return r;
 }
 

@@ -141,6 +141,10 @@ void o_saveval(FUNCDEF *fp);
 // walk.
 enum : int { USERFUNC_NONE = 0, USERFUNC_DONE = 1, USERFUNC_STOPPED = 2 };
 int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result);
+// calluserfunc for a caller that only tests the result ("accept", "precedes"): on
+// USERFUNC_DONE *truth is the result's test. The result stays on the stack while
+// the test runs, which may run routines that end with a fatal error.
+int callusertest(const char *name, int argc, VALUE **args, bool *truth);
 // One argument of a call from C, pushed: the address of v (an octet entry goes as
 // itself). When an entry near the top of the stack designates v with a trail (the
 // operand of the operator or builtin making the call), the argument takes that

@@ -316,15 +316,16 @@ static void prestep(int step, int err) {
             seterrorentry(e, err + 2);
             return;
         }
-        VALUE r;
+        // The new value waits on the stack: the look after the routine may fail.
+        VALUE *r = pushentry();
         if (step > 0)
-            incvalue(t, &r);
+            incvalue(t, r);
         else
-            decvalue(t, &r);
+            decvalue(t, r);
         t = checkaddr(e);   // an object routine may have run
         int16_t old = t->type;
         freevalue(t);
-        *t = r;
+        *t = *stackptr--;
         releasing(old);
         return;
     }
@@ -356,15 +357,15 @@ static void poststep(int step, int err) {
             return;
         }
         copyvalue(t, lower);
-        VALUE r;
+        VALUE *r = pushentry();   // as in prestep
         if (step > 0)
-            incvalue(t, &r);
+            incvalue(t, r);
         else
-            decvalue(t, &r);
+            decvalue(t, r);
         t = checkaddr(upper);
         int16_t old = t->type;
         freevalue(t);
-        *t = r;
+        *t = *stackptr--;
         releasing(old);
         return;
     }

@@ -328,14 +328,15 @@ void o_div(FUNCDEF *) {
         arithmetic(divvalue);
 }
 
-// The value layer's quotient or remainder, kept apart from the word path.
+// The value layer's quotient or remainder, kept apart from the word path. The
+// rounding is missing: an object's routine gets a null value of its own for it.
 static void quomodvalue(bool mod) {
-    VALUE none = {}, r;
+    VALUE r;
     VALUE *x = derefentry(stackptr - 1), *y = derefentry(stackptr);
     if (mod)
-        modvalue(x, y, &none, &r);
+        modvalue(x, y, nullptr, &r);
     else
-        quovalue(x, y, &none, &r);
+        quovalue(x, y, nullptr, &r);
     replacepairvalue(&r);
 }
 

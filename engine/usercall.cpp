@@ -31,7 +31,8 @@ void pushcallarg(VALUE *v) {
     }
 }
 
-int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result) {
+// The call of calluserfunc; on USERFUNC_DONE the result is the top entry.
+static int run(const char *name, int argc, VALUE **args) {
     FUNCDEF *fp = funcbyindex(funcindex(name));
     if (fp == nullptr)
         return USERFUNC_NONE;
@@ -45,12 +46,28 @@ int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result) {
             freevalue(stackptr--);
         return USERFUNC_STOPPED;
     }
-    VALUE r = *stackptr--;
-    if (result != nullptr)
-        *result = r;
-    else
-        freevalue(&r);
     return USERFUNC_DONE;
+}
+
+int calluserfunc(const char *name, int argc, VALUE **args, VALUE *result) {
+    int rc = run(name, argc, args);
+    if (rc == USERFUNC_DONE) {
+        VALUE r = *stackptr--;
+        if (result != nullptr)
+            *result = r;
+        else
+            freevalue(&r);
+    }
+    return rc;
+}
+
+int callusertest(const char *name, int argc, VALUE **args, bool *truth) {
+    int rc = run(name, argc, args);
+    if (rc == USERFUNC_DONE) {
+        *truth = testvalue(stackptr) != 0;
+        freevalue(stackptr--);
+    }
+    return rc;
 }
 
 } // namespace velk

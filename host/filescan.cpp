@@ -210,7 +210,9 @@ void scannumber(FILE *fp, VALUE *out) {
 typedef void BINOP(VALUE *, VALUE *, VALUE *);
 
 // Operands read by item, joined while the next character is op1 or op2 (f1 and
-// f2 combine them); the character after the last operand is pushed back.
+// f2 combine them); the character after the last operand is pushed back. Each
+// operand is a kept value, as *out should be: counting a division's error may be
+// fatal.
 static void scanchain(FILE *fp, VALUE *out, void (*item)(FILE *, VALUE *), int op1, BINOP *f1,
                       int op2, BINOP *f2) {
     item(fp, out);
@@ -220,11 +222,12 @@ static void scanchain(FILE *fp, VALUE *out, void (*item)(FILE *, VALUE *), int o
             unread(c, fp);
             return;
         }
-        VALUE next, r;
-        item(fp, &next);
-        (c == op1 ? f1 : f2)(out, &next, &r);
+        VALUE *next = keep_value();
+        item(fp, next);
+        VALUE r;
+        (c == op1 ? f1 : f2)(out, next, &r);
+        keep_end();
         freevalue(out);
-        freevalue(&next);
         *out = r;
     }
 }
@@ -372,8 +375,9 @@ int fscanfile(FILE *fp, const char *fmt, int count, VALUE **vals) {
                 skipexpr(fp);
                 continue;
             }
-            VALUE v;
-            scanexpr(fp, &v);
+            VALUE *kept = keep_value();
+            scanexpr(fp, kept);
+            VALUE v = keep_take(kept);
             assign(vals[assigned++], &v, "This should not happen!!");
             continue;
         }

@@ -40,12 +40,9 @@ static bool before(SORTER *s, VALUE *b, VALUE *a) {
     bool r;
     if (s->user < 0) {
         VALUE *args[2] = {b, a};
-        VALUE res;
-        switch (calluserfunc("precedes", 2, args, &res)) {
+        switch (callusertest("precedes", 2, args, &r)) {
         case USERFUNC_DONE:
             s->user = 1;
-            r = testvalue(&res) != 0;
-            freevalue(&res);
             break;
         case USERFUNC_STOPPED:
             s->user = 1;   // a quit: the rest of the sort runs no script

@@ -37,6 +37,14 @@ static MATRIX *matrows(MATRIX *m1, MATRIX *m2) {
     return res;
 }
 
+// *dst becomes op(*dst, b) and its old value is released.
+static void update(VALUE *dst, VALUE *b, void (*op)(VALUE *, VALUE *, VALUE *)) {
+    VALUE r;
+    op(dst, b, &r);
+    freevalue(dst);
+    store(dst, &r);
+}
+
 static void mulstore(VALUE *a, VALUE *b, VALUE *dst) {
     VALUE r;
     mulvalue(a, b, &r);
@@ -128,27 +136,26 @@ static bool intproduct(MATRIX *a, MATRIX *b, MATRIX *res, long n, long kk, long 
 }
 
 // The 2-dimensional product into res, by the integer sums or else the value
-// operators: each sum starts from null and adds the products in order of k.
+// operators: each sum starts from null and adds the products in order of k. A
+// routine may end the product with a fatal error: each sum is made in its place in
+// the kept result, each product in a kept value.
 static void product(MATRIX *a, MATRIX *b, MATRIX *res) {
     long n = extent(a, 0), kk = extent(a, 1), p = extent(b, 1);
     if (intproduct(a, b, res, n, kk, p))
         return;
     keep_hold(V_MATRIX, a);
     keep_hold(V_MATRIX, b);
+    VALUE *prod = keep_value();
     for (long i = 0; i < n; i++)
         for (long j = 0; j < p; j++) {
-            VALUE sum;
-            setnull(&sum);
+            VALUE *sum = &res->table[i * p + j];
             for (long k = 0; k < kk; k++) {
-                VALUE prod, t;
-                mulvalue(&a->table[i * kk + k], &b->table[k * p + j], &prod);
-                addvalue(&sum, &prod, &t);
-                freevalue(&prod);
-                freevalue(&sum);
-                sum = t;
+                mulvalue(&a->table[i * kk + k], &b->table[k * p + j], prod);
+                update(sum, prod, addvalue);
+                freevalue(prod);
             }
-            store(&res->table[i * p + j], &sum);
         }
+    keep_end();
     keep_end();
     keep_end();
 }
@@ -322,22 +329,22 @@ static void swaprows(MATRIX *m, long i, long j, long n) {
     }
 }
 
-// *dst becomes op(*dst, b) and its old value is released.
-static void update(VALUE *dst, VALUE *b, void (*op)(VALUE *, VALUE *, VALUE *)) {
-    VALUE r;
-    op(dst, b, &r);
-    freevalue(dst);
-    store(dst, &r);
+// row j of m less row i times f, column by column; t is a null kept value for
+// the products.
+static void subrow(MATRIX *m, long j, long i, VALUE *f, long n, VALUE *t) {
+    for (long k = 0; k < n; k++) {
+        mulvalue(&m->table[i * n + k], f, t);
+        update(&m->table[j * n + k], t, subvalue);
+        freevalue(t);
+    }
 }
 
-// row j of m less row i times f, column by column.
-static void subrow(MATRIX *m, long j, long i, VALUE *f, long n) {
-    for (long k = 0; k < n; k++) {
-        VALUE t;
-        mulvalue(&m->table[i * n + k], f, &t);
-        update(&m->table[j * n + k], &t, subvalue);
-        freevalue(&t);
-    }
+// Ends what matinv keeps: its three values, then its result and the working copy
+// w, which is released.
+static void endinverse(MATRIX *w) {
+    for (int i = 0; i < 5; i++)
+        keep_end();
+    matfree(w);
 }
 
 MATRIX *matinv(MATRIX *m) {
@@ -364,61 +371,59 @@ MATRIX *matinv(MATRIX *m) {
     keep_result(V_MATRIX, w);
     MATRIX *r = identity(m);
     keep_result(V_MATRIX, r);
+    // The pivot's inverse, a row's factor and a product are kept values: a routine
+    // may end any step with a fatal error.
+    VALUE *v = keep_value(), *f = keep_value(), *t = keep_value();
     for (long i = 0; i < n; i++) {
-        VALUE v;
         if (testvalue(&w->table[i * n + i])) {
-            invertvalue(&w->table[i * n + i], &v);
+            invertvalue(&w->table[i * n + i], v);
         } else {
             long j = i + 1;
             while (j < n && !testvalue(&w->table[j * n + i]))
                 j++;
             if (j == n) {
-                keep_end();
-                keep_end();
+                endinverse(w);
                 matfree(r);
-                matfree(w);
                 math_error("Matrix is not invertible");
             }
-            invertvalue(&w->table[j * n + i], &v);
+            invertvalue(&w->table[j * n + i], v);
             swaprows(w, i, j, n);
             swaprows(r, i, j, n);
         }
         for (long j = 0; j < n; j++) {
             if (j == i || !testvalue(&w->table[j * n + i]))
                 continue;
-            VALUE f;
-            mulvalue(&w->table[j * n + i], &v, &f);
-            subrow(w, j, i, &f, n);
-            subrow(r, j, i, &f, n);
-            freevalue(&f);
+            mulvalue(&w->table[j * n + i], v, f);
+            subrow(w, j, i, f, n, t);
+            subrow(r, j, i, f, n, t);
+            freevalue(f);
         }
-        freevalue(&v);
+        freevalue(v);
     }
     for (long k = 0; k < n; k++) {
         VALUE *d = &w->table[k * n + k];
         if (d->type == V_RATIONAL && qisone(d->v_num))
             continue;
-        VALUE v;
-        invertvalue(d, &v);
+        invertvalue(d, v);
         for (long c = 0; c < n; c++)
-            update(&r->table[k * n + c], &v, mulvalue);
-        freevalue(&v);
+            update(&r->table[k * n + c], v, mulvalue);
+        freevalue(v);
     }
-    keep_end();
-    keep_end();
-    matfree(w);
+    endinverse(w);
     return r;
 }
 
-// A copy of the first value, then op of the sum and each following one.
+// A copy of the first value, then op of the sum and each following one. The sum
+// is kept: a routine may end it with a fatal error.
 static VALUE sumof(MATRIX *m, long first, long step, long count) {
     keep_hold(V_MATRIX, m);
-    VALUE sum;
-    copyvalue(&m->table[first], &sum);
+    VALUE *sum = keep_value();
+    copyvalue(&m->table[first], sum);
     for (long i = 1; i < count; i++)
-        update(&sum, &m->table[first + i * step], addvalue);
+        update(sum, &m->table[first + i * step], addvalue);
+    VALUE r = keep_take(sum);
     keep_end();
-    return sum;
+    return r;
 }
 
 void matsum(MATRIX *m, VALUE *vres) {
@@ -469,18 +474,21 @@ MATRIX *matcross(MATRIX *m1, MATRIX *m2) {
     keep_result(V_MATRIX, res);
     keep_hold(V_MATRIX, m1);
     keep_hold(V_MATRIX, m2);
+    VALUE *p1 = keep_value(), *p2 = keep_value();   // a routine may end a step fatally
     VALUE *a = m1->table, *b = m2->table;
     static const int order[3][2] = {{1, 2}, {2, 0}, {0, 1}};
     for (int k = 0; k < 3; k++) {
         int x = order[k][0], y = order[k][1];
-        VALUE p1, p2, d;
-        mulvalue(&a[x], &b[y], &p1);
-        mulvalue(&a[y], &b[x], &p2);
-        subvalue(&p1, &p2, &d);
-        freevalue(&p1);
-        freevalue(&p2);
+        VALUE d;
+        mulvalue(&a[x], &b[y], p1);
+        mulvalue(&a[y], &b[x], p2);
+        subvalue(p1, p2, &d);
+        freevalue(p1);
+        freevalue(p2);
         store(&res->table[k], &d);
     }
+    keep_end();
+    keep_end();
     keep_end();
     keep_end();
     keep_end();
@@ -490,17 +498,18 @@ MATRIX *matcross(MATRIX *m1, MATRIX *m2) {
 VALUE matdot(MATRIX *m1, MATRIX *m2) {
     keep_hold(V_MATRIX, m1);
     keep_hold(V_MATRIX, m2);
-    VALUE sum;
-    mulvalue(&m1->table[0], &m2->table[0], &sum);
+    VALUE *sum = keep_value(), *p = keep_value();   // a routine may end a step fatally
+    mulvalue(&m1->table[0], &m2->table[0], sum);
     for (long k = 1; k < m1->size; k++) {
-        VALUE p;
-        mulvalue(&m1->table[k], &m2->table[k], &p);
-        update(&sum, &p, addvalue);
-        freevalue(&p);
+        mulvalue(&m1->table[k], &m2->table[k], p);
+        update(sum, p, addvalue);
+        freevalue(p);
     }
     keep_end();
+    VALUE r = keep_take(sum);
     keep_end();
-    return sum;
+    keep_end();
+    return r;
 }
 
 int matisident(MATRIX *m) {

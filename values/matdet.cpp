@@ -7,8 +7,6 @@
 #include "values/matrix.h"
 #include "engine/engine.h"
 
-#include <cstdlib>
-
 namespace velk {
 
 static long extent(const MATRIX *m, int i) {
@@ -29,12 +27,6 @@ static void zswap(ZVALUE *a, ZVALUE *b) {
     *b = t;
 }
 
-static void freeints(ZVALUE *a, long count) {
-    for (long i = 0; i < count; i++)
-        zrelease(a[i]);
-    free(a);
-}
-
 // The first row below k whose entry in column k is not zero, or n.
 static long pivotrow(const ZVALUE *a, long n, long k) {
     long r = k + 1;
@@ -44,62 +36,54 @@ static long pivotrow(const ZVALUE *a, long n, long k) {
 }
 
 // The n by n integers a with each row of m's rationals scaled by the least common
-// multiple of its denominators, which goes to factor[row].
+// multiple of its denominators, which goes to factor[row]. Both are kept slots
+// holding 0.
 static void scalerows(MATRIX *m, long n, ZVALUE *a, ZVALUE *factor) {
     for (long r = 0; r < n; r++) {
-        ZVALUE l;
-        itoz(1, &l);
+        ZVALUE *l = &factor[r];
+        itoz(1, l);
         for (long c = 0; c < n; c++) {
             ZVALUE den = m->table[r * n + c].v_num->den;
             if (!zisunit(den)) {
                 ZVALUE t;
-                zlcm(l, den, &t);
-                zrelease(l);
-                l = t;
+                zlcm(*l, den, &t);
+                zrelease(*l);
+                *l = t;
             }
         }
         for (long c = 0; c < n; c++) {
             NUMBER *q = m->table[r * n + c].v_num;
-            if (zisunit(l)) {
+            if (zisunit(*l)) {
                 zcopy(q->num, &a[r * n + c]);
             } else {
                 ZVALUE f;
-                zequo(l, q->den, &f);
+                zequo(*l, q->den, &f);
                 zmul(q->num, f, &a[r * n + c]);
                 zrelease(f);
             }
         }
-        factor[r] = l;
     }
-}
-
-static ZVALUE *intarray(long count) {
-    ZVALUE *a = (ZVALUE *)malloc((size_t)count * sizeof(ZVALUE));
-    if (a == nullptr)
-        math_error("Not enough memory");
-    return a;
 }
 
 // The determinant of an n by n matrix of rationals; one reference to the caller.
+// The integers, the row factors and their product are kept: an interrupt may end
+// any step.
 static NUMBER *ratdet(MATRIX *m, long n) {
-    ZVALUE *a = intarray(n * n), *factor = intarray(n);
+    ZVALUE *a = keep_ints(n * n + n + 1), *factor = a + n * n, *scale = factor + n;
     scalerows(m, n, a, factor);
-    ZVALUE scale;   // product of the row factors
-    itoz(1, &scale);
+    itoz(1, scale);
     for (long r = 0; r < n; r++) {
         ZVALUE t;
-        zmul(scale, factor[r], &t);
-        zrelease(scale);
-        scale = t;
+        zmul(*scale, factor[r], &t);
+        zrelease(*scale);
+        *scale = t;
     }
-    freeints(factor, n);
     bool neg = false;
     for (long k = 0; k < n; k++) {
         if (ziszero(a[k * n + k])) {
             long r = pivotrow(a, n, k);
             if (r == n) {
-                freeints(a, n * n);
-                zrelease(scale);
+                keep_end();
                 return qretain(&_qzero_);
             }
             for (long c = 0; c < n; c++)
@@ -126,15 +110,16 @@ static NUMBER *ratdet(MATRIX *m, long n) {
                 a[r * n + c] = d;
             }
     }
-    ZVALUE det = a[n * n - 1];
+    ZVALUE det = a[n * n - 1], den = *scale;
     a[n * n - 1] = _zero_;
-    freeints(a, n * n);
+    *scale = _zero_;
+    keep_end();
     if (neg && !ziszero(det))
         det.sign = !det.sign;
-    NUMBER *num = qfromz(det), *den = qfromz(scale);
-    NUMBER *res = qqdiv(num, den);
-    qrelease(num);
-    qrelease(den);
+    NUMBER *qnum = qfromz(det), *qden = qfromz(den);
+    NUMBER *res = qqdiv(qnum, qden);
+    qrelease(qnum);
+    qrelease(qden);
     return res;
 }
 
@@ -167,24 +152,24 @@ MATRIX *matratinv(MATRIX *m) {
         if (m->table[k].type != V_RATIONAL)
             return nullptr;
     long n = extent(m, 0);
-    ZVALUE *a = intarray(n * n), *b = intarray(n * n), *factor = intarray(n);
+    // a beside b, the row factors and the last pivot are kept: an interrupt may
+    // end any step.
+    ZVALUE *a = keep_ints(2 * n * n + n + 1), *b = a + n * n, *factor = b + n * n;
+    ZVALUE *prev = factor + n;
     scalerows(m, n, a, factor);
-    for (long i = 0; i < n * n; i++)
-        b[i] = i % (n + 1) == 0 ? _one_ : _zero_;
+    for (long i = 0; i < n * n; i += n + 1)
+        b[i] = _one_;
     // Fraction-free Gauss-Jordan on a beside the identity b: after the step for
     // column k every row but k is clear in that column and every entry is a minor,
     // so the divisions by the previous pivot are exact. At the end a is d times the
     // identity and b is d times a's inverse, d being the last pivot. Columns of a
     // left of k are not kept up: nothing reads them again.
-    ZVALUE prev = _one_;
+    *prev = _one_;
     for (long k = 0; k < n; k++) {
         if (ziszero(a[k * n + k])) {
             long r = pivotrow(a, n, k);
             if (r == n) {
-                freeints(a, n * n);
-                freeints(b, n * n);
-                freeints(factor, n);
-                zrelease(prev);
+                keep_end();
                 math_error("Matrix is not invertible");
             }
             for (long c = 0; c < n; c++) {
@@ -198,16 +183,17 @@ MATRIX *matratinv(MATRIX *m) {
                 continue;
             ZVALUE f = a[i * n + k];
             for (long c = k + 1; c < n; c++)
-                eliminate(&a[i * n + c], p, f, a[k * n + c], prev);
+                eliminate(&a[i * n + c], p, f, a[k * n + c], *prev);
             for (long c = 0; c < n; c++)
                 if (!ziszero(b[i * n + c]) || !ziszero(b[k * n + c]))
-                    eliminate(&b[i * n + c], p, f, b[k * n + c], prev);
+                    eliminate(&b[i * n + c], p, f, b[k * n + c], *prev);
         }
-        zrelease(prev);
-        zcopy(p, &prev);
+        zrelease(*prev);
+        *prev = _zero_;
+        zcopy(p, prev);
     }
     // m = a / factor by rows, so m's inverse is b / d times factor by columns.
-    ZVALUE d = prev;
+    ZVALUE d = *prev;
     bool neg = zisneg(d);
     d.sign = 0;
     MATRIX *res = matshaped(m);
@@ -228,11 +214,8 @@ MATRIX *matratinv(MATRIX *m) {
             zrelease(num);
             e->v_num = qfromparts(rn, rd);
         }
-    keep_end();
-    zrelease(d);
-    freeints(a, n * n);
-    freeints(b, n * n);
-    freeints(factor, n);
+    keep_end();   // the result, handed over
+    keep_end();   // the integers, released
     return res;
 }
 
@@ -244,9 +227,12 @@ static void setto(VALUE *dst, VALUE *x, VALUE *y, void (*op)(VALUE *, VALUE *, V
     *dst = r;
 }
 
+// The products of a step are kept values, and its difference goes straight into
+// the kept copy: a routine may end any step with a fatal error.
 static VALUE valuedet(MATRIX *m, long n) {
     MATRIX *a = matcopy(m);
     keep_result(V_MATRIX, a);
+    VALUE *p1 = keep_value(), *p2 = keep_value();
     VALUE *t = a->table;
     bool neg = false;
     for (long k = 0; k < n; k++) {
@@ -255,6 +241,8 @@ static VALUE valuedet(MATRIX *m, long n) {
             while (r < n && !testvalue(&t[r * n + k]))
                 r++;
             if (r == n) {
+                keep_end();
+                keep_end();
                 keep_end();
                 matfree(a);
                 return rational(qretain(&_qzero_));
@@ -270,18 +258,19 @@ static VALUE valuedet(MATRIX *m, long n) {
             break;
         for (long r = k + 1; r < n; r++)
             for (long c = k + 1; c < n; c++) {
-                VALUE p1, p2, d;
-                mulvalue(&t[k * n + k], &t[r * n + c], &p1);
-                mulvalue(&t[r * n + k], &t[k * n + c], &p2);
-                subvalue(&p1, &p2, &d);
-                freevalue(&p1);
-                freevalue(&p2);
+                VALUE *d = &t[r * n + c];
+                mulvalue(&t[k * n + k], d, p1);
+                mulvalue(&t[r * n + k], &t[k * n + c], p2);
+                freevalue(d);
+                subvalue(p1, p2, d);
+                freevalue(p1);
+                freevalue(p2);
                 if (k > 0)
-                    setto(&d, &d, &t[(k - 1) * n + k - 1], divvalue);
-                freevalue(&t[r * n + c]);
-                t[r * n + c] = d;
+                    setto(d, d, &t[(k - 1) * n + k - 1], divvalue);
             }
     }
+    keep_end();
+    keep_end();
     VALUE det;
     if (neg)
         negvalue(&t[n * n - 1], &det);
@@ -295,12 +284,13 @@ static VALUE valuedet(MATRIX *m, long n) {
 VALUE matdet(MATRIX *m) {
     if (m->dim < 2) {
         keep_hold(V_MATRIX, m);
-        VALUE prod;
-        copyvalue(&m->table[0], &prod);
+        VALUE *prod = keep_value();   // a routine may end the product with a fatal error
+        copyvalue(&m->table[0], prod);
         for (long k = 1; k < m->size; k++)
-            setto(&prod, &prod, &m->table[k], mulvalue);
+            setto(prod, prod, &m->table[k], mulvalue);
+        VALUE r = keep_take(prod);
         keep_end();
-        return prod;
+        return r;
     }
     VALUE err;
     err.subtype = 0;

@@ -91,16 +91,16 @@ MATRIX *matmodval(MATRIX *m, VALUE *v2, VALUE *v3) {
     return each3(m, v2, v3, modvalue);
 }
 
-// n as a rational value for the operator; 0 copies every element.
+// n as a rational value for the operator, kept (an element's routine may fail);
+// 0 copies every element.
 static MATRIX *bycount(MATRIX *m, long n, void (*op)(VALUE *, VALUE *, VALUE *, VALUE *)) {
     if (n == 0)
         return each1(m, [](VALUE *e, VALUE *r) { copyvalue(e, r); });
-    VALUE nv;
-    nv.type = V_RATIONAL;
-    nv.subtype = 0;
-    nv.v_num = itoq(n);
-    MATRIX *res = each3(m, &nv, nullptr, op);
-    qrelease(nv.v_num);
+    VALUE *nv = keep_value();
+    nv->type = V_RATIONAL;
+    nv->v_num = itoq(n);
+    MATRIX *res = each3(m, nv, nullptr, op);
+    keep_end();
     return res;
 }
 

@@ -250,7 +250,9 @@ VALUE powobject(VALUE *x, VALUE *y) {
     // x is read again after routines ran, which may release it (delete the element
     // it is): a copy serves every step.
     x = keep_copy(x);
-    VALUE *p = pushvalue(objcall(OBJ_SQUARE, x, nullptr, nullptr));
+    // The entry first: a full stack is refused before the square exists.
+    VALUE *p = pushvalue(nullvalue());
+    *p = objcall(OBJ_SQUARE, x, nullptr, nullptr);
     if (!execstopping() && (a >> (t - 1) & 1))
         step(p, OBJ_MUL, x);
     for (int bit = t - 2; bit >= 0 && !execstopping(); bit--) {

@@ -263,6 +263,11 @@ void **keep_scratch(long n);
 // n octets (at least one) of plain memory for a walk across script code, ended with
 // keep_end, which frees it. No memory is the fatal error "Not enough memory".
 void *keep_alloc(size_t n);
+// n integers (n >= 1), each 0, for exact arithmetic that an interrupt or a failed
+// allocation may cut short: keep_end or the reset releases each with its digits,
+// so a slot must hold 0 or an integer of its own. No memory is the fatal error
+// "Not enough memory".
+ZVALUE *keep_ints(long n);
 void keep_reset(void);
 // Calls fn on every value the stack keeps where no walk of the live values looks:
 // copies, fold values, results under construction and held aggregates (as values

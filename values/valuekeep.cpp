@@ -1,22 +1,24 @@
 // Keeping aggregates across script code and fatal errors: results under
 // construction, holds of walks that run script code, copies of the operands such
-// walks read again, the scratch arrays of sorts and plain memory of other walks, on
-// one stack whose entries a fatal error may leave open until the reset after the
-// jump. (An entry cannot be judged stale by its frame: a helper such as matshaped
-// opens one that outlives it.)
+// walks read again, the scratch arrays of sorts, the integer arrays of exact
+// eliminations and plain memory of other walks, on one stack whose entries a fatal
+// error may leave open until the reset after the jump. (An entry cannot be judged
+// stale by its frame: a helper such as matshaped opens one that outlives it.)
 #include "values/matrix.h"
 
 #include <cstdlib>
 
 namespace velk {
 
-enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH, KEEP_COPY, KEEP_ALLOC };
+enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH, KEEP_COPY, KEEP_INTS, KEEP_ALLOC };
 
 struct KEEP {
     int kind;
-    int16_t type;       // V_LIST, V_MATRIX or V_OBJECT; unused for scratch
+    int16_t type;       // V_LIST, V_MATRIX or V_OBJECT; unused for the other kinds
     bool doomed;        // an object's hold: its release came meanwhile
-    void *agg;          // the aggregate, the scratch array or the memory
+    void *agg;          // the aggregate, the scratch array, the copy, the integers
+                        // or the memory
+    long count;         // the integers in the array
 };
 
 static KEEP *keeps;
@@ -95,6 +97,11 @@ static void endentry(const KEEP &k) {
             freevalue((VALUE *)k.agg);
         free(k.agg);
         return;
+    case KEEP_INTS:
+        for (long i = 0; i < k.count; i++)
+            zrelease(((ZVALUE *)k.agg)[i]);
+        free(k.agg);
+        return;
     case KEEP_ALLOC:
         free(k.agg);
         return;
@@ -113,7 +120,7 @@ static void push(int kind, int16_t type, void *agg) {
         keeps = p;
         keepmax = n;
     }
-    keeps[keepcount++] = KEEP{kind, type, false, agg};
+    keeps[keepcount++] = KEEP{kind, type, false, agg, 0};
 }
 
 void keep_result(int16_t type, void *agg) {
@@ -173,6 +180,22 @@ void **keep_scratch(long n) {
     if (p == scratch)
         scratchbusy = true;
     return p;
+}
+
+ZVALUE *keep_ints(long n) {
+    if (n < 1 || (size_t)n > SIZE_MAX / sizeof(ZVALUE))
+        math_error("Not enough memory");
+    // The entry comes first, so that no array exists without it; a failed
+    // allocation leaves it empty for the reset.
+    push(KEEP_INTS, V_NULL, nullptr);
+    ZVALUE *a = (ZVALUE *)malloc((size_t)n * sizeof(ZVALUE));
+    if (a == nullptr)
+        math_error("Not enough memory");
+    for (long i = 0; i < n; i++)
+        a[i] = _zero_;
+    keeps[keepcount - 1].agg = a;
+    keeps[keepcount - 1].count = n;
+    return a;
 }
 
 VALUE *keep_copy(VALUE *v) {

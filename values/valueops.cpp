@@ -147,21 +147,22 @@ void addvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
         setnumber(vres, qqadd(v1->v_num, v2->v_num));
         return;
     }
+    // The sums may run routines that fail: they are made in kept values.
     if (t1 == V_LIST) {
         // The sum may run routines that release y: a copy of it is added.
         VALUE *y = keep_copy(v2);
-        VALUE sum;
-        sum.type = V_NULL;
-        sum.subtype = 0;
-        nestedlistsum(v1->v_list, &sum);
-        addvalue(&sum, y, vres);
-        freevalue(&sum);
+        VALUE *sum = keep_value();
+        nestedlistsum(v1->v_list, sum);
+        addvalue(sum, y, vres);
+        keep_end();
         keep_end();
         return;
     }
     if (t2 == V_LIST) {
-        copyvalue(v1, vres);
-        nestedlistsum(v2->v_list, vres);
+        VALUE *sum = keep_value();
+        copyvalue(v1, sum);
+        nestedlistsum(v2->v_list, sum);
+        *vres = keep_take(sum);
         return;
     }
     if (t1 == V_NULL) {
@@ -366,10 +367,10 @@ static void divide(VALUE *v1, VALUE *v2, VALUE *vres) {
         break;
     case V_MATRIX:
         if (isnumber(v2)) {
-            VALUE inv;
-            invertvalue(v2, &inv);
-            MATRIX *m = matmulval(v1->v_mat, &inv);
-            freevalue(&inv);
+            VALUE *inv = keep_value();   // the elements' routines may fail
+            invertvalue(v2, inv);
+            MATRIX *m = matmulval(v1->v_mat, inv);
+            keep_end();
             setmatrix(vres, m);
             return;
         }
@@ -621,13 +622,17 @@ void apprvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
         copyvalue(v1, vres);
         return;
     }
+    // The elements take v2 themselves, and a fatal error in one of them must find
+    // nothing held here.
+    if (v1->type == V_LIST || v1->type == V_MATRIX) {
+        qrelease(eps);
+        if (v1->type == V_LIST)
+            setlist(vres, listappr(v1->v_list, v2, v3));
+        else
+            setmatrix(vres, matappr(v1->v_mat, v2, v3));
+        return;
+    }
     switch (v1->type) {
-    case V_LIST:
-        setlist(vres, listappr(v1->v_list, v2, v3));
-        break;
-    case V_MATRIX:
-        setmatrix(vres, matappr(v1->v_mat, v2, v3));
-        break;
     case V_RATIONAL:
         setnumber(vres, qmappr(v1->v_num, eps, rnd));
         break;
@@ -636,8 +641,9 @@ void apprvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
         break;
     }
     default:
+        qrelease(eps);   // first: counting the error may be fatal
         seterror(vres, E_APPR1);
-        break;
+        return;
     }
     qrelease(eps);
 }
@@ -748,8 +754,9 @@ void sqrtvalue(VALUE *v1, VALUE *v2, VALUE *v3, VALUE *vres) {
         }
         break;
     default:
+        qrelease(eps);   // first: counting the error may be fatal
         seterror(vres, E_SQRT1);
-        break;
+        return;
     }
     qrelease(eps);
 }
@@ -840,12 +847,13 @@ void shiftvalue(VALUE *v1, VALUE *v2, int rightshift, VALUE *vres) {
             objop(vres, OBJ_SHIFT, v1, v2);
             return;
         }
-        VALUE neg;
-        neg.type = V_RATIONAL;
-        neg.subtype = 0;
-        neg.v_num = qneg(v2->v_num);
-        objop(vres, OBJ_SHIFT, v1, &neg);
-        freevalue(&neg);   // the routine may have assigned to its argument
+        // Kept, and freed whatever it has become: the routine may assign to its
+        // argument, or fail.
+        VALUE *neg = keep_value();
+        neg->type = V_RATIONAL;
+        neg->v_num = qneg(v2->v_num);
+        objop(vres, OBJ_SHIFT, v1, neg);
+        keep_end();
         return;
     }
     long n;

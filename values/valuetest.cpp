@@ -251,13 +251,10 @@ void relvalue(VALUE *v1, VALUE *v2, VALUE *vres) {
 
 int acceptvalue(VALUE *v1, VALUE *v2) {
     VALUE *args[2] = {v1, v2};
-    VALUE r;
-    switch (calluserfunc("accept", 2, args, &r)) {
-    case USERFUNC_DONE: {
-        int t = testvalue(&r);
-        freevalue(&r);
+    bool t;
+    switch (callusertest("accept", 2, args, &t)) {
+    case USERFUNC_DONE:
         return t;
-    }
     case USERFUNC_STOPPED:
         return 0;   // the caller's walk ends with the stop
     }
@@ -266,13 +263,10 @@ int acceptvalue(VALUE *v1, VALUE *v2) {
 
 int precvalue(VALUE *v1, VALUE *v2) {
     VALUE *args[2] = {v1, v2};
-    VALUE r;
-    switch (calluserfunc("precedes", 2, args, &r)) {
-    case USERFUNC_DONE: {
-        int t = testvalue(&r);
-        freevalue(&r);
+    bool t;
+    switch (callusertest("precedes", 2, args, &t)) {
+    case USERFUNC_DONE:
         return t;
-    }
     case USERFUNC_STOPPED:
         return 0;
     }
