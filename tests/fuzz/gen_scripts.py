@@ -2,9 +2,10 @@
 """Random script cases that go after the places where script code runs inside an
 operation: object routines, print hooks, accept and precedes, eval strings and
 scan fields that release or replace the aggregate an operation holds, compound
-assignments through elements, octets and pointers, and builtins called with
-extreme arguments. Each script is a case in standard-input mode (it reads on
-after a fatal error) with no permissions and an alarm that bounds its time.
+assignments through elements, octets and pointers, builtins whose text argument
+is also one of their destinations, and builtins called with extreme arguments.
+Each script is a case in standard-input mode (it reads on after a fatal error)
+with no permissions and an alarm that bounds its time.
 
     gen_scripts.py SEED COUNT DIR [AVOID,...]
         writes DIR/gen-SEED-N.vlk for N < COUNT, without the shapes named
@@ -116,12 +117,39 @@ SIZED = {"makelist", "blk", "strrep", "fact", "fib", "pix", "bernoulli", "euler"
          "catalan", "lcmfact", "pfact", "comb", "perm", "stirling", "nextprime",
          "prevprime", "nextcand", "prevcand", "power", "root", "scale"}
 
+# ---- builtins whose text argument is also a destination (the scans), and the
+# address rows given elements of the list they change.
+CONVERSIONS = ["%s", "%c", "%3c", "%[a-z]", "%[^ ]", "%*s", "%n", "%i", "%e", "%r",
+               "%2s", "%%"]
+SCANTEXTS = ['"abcdefgh ijklmnop"', '"12 34 56 78"', '"a b c d e f"', '"x\\ty  z"',
+             '"%s %d"', '""', '"1/3 2e5 -7"']
+# strscan evaluates its fields: a first field and the rest, as text.
+FIELDS = [("7", " 8 9"), ("x", " y 1/3"), ("1/3", " 2 3"), ("7", "")]
+# What scanf and fscanf on standard input read: the line after the call.
+DATALINES = ["abcdefgh ijklmnop qrst", "12 34 56 78", "a b c d"]
+ADDRESSROWS = [
+    'T = list(strcat("a", "b"), 1, list(2)); y = 0; n = insert(T, 0, T[0], T[2])',
+    'T = list(strcat("a", "b"), 1); y = 0; n = push(T, T[1], T[0], T)',
+    'T = list(strcat("a", "b"), 1); y = 0; n = append(T, T[0], T, T[1])',
+    'T = list(list(strcat("a", "b")), 2); y = 0; n = append(T[0], T, T[0][0])',
+    'T = list(1, 2); R = &T; y = 0; n = insert(*R, 1, T, *R)',
+    'T = assoc(); T[1] = list(1); y = 0; n = push(T[1], T, T[1])',
+    'T = list(17, 5); y = 0; n = quomod(T[0], T[1], T[1], T[0])',
+    'T = list(17, 5); y = 0; n = quomod(T[0], T[1], T, x)',
+    'T = list(17, 5); y = 0; n = quomod(T[0], T[1], x, T)',
+    'mat T[3] = {strcat("a", "b"), 2, 3}; y = 0; n = matfill(T, T[0], T[1])',
+    'T = list(3, 0, 1); y = 0; n = delete(T, T[2])',
+    'T = list(strcat("", "g"), 5, 6); y = 0; n = modify(T, T[0])',
+]
+
 
 class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
     others: "opassign" (compound assignments whose right side runs script code),
     "scan" (scans into elements), "slow" (sizes that take minutes: huge numbers,
-    computed exponents and sizes, routines that grow L)."""
+    computed exponents and sizes, routines that grow L), "alias" (a scan whose
+    format or text is also a destination, address rows given elements of the
+    list they change)."""
 
     def __init__(self, rnd, avoid=()):
         self.r = rnd
@@ -210,6 +238,8 @@ class Gen:
                 parts.append("x = %s;" % self.aggbuiltin())
             else:
                 parts.append("if (busy++ < 2) %s;" % self.aggbuiltin())
+            if "alias" not in self.avoid and self.r.random() < 0.04:
+                parts.append(self.alias() + ";")
         return " ".join(parts)
 
     def retval(self, params):
@@ -279,9 +309,68 @@ class Gen:
                               "printf(\"%x %d\\n\", O, O)", "x = mat_print(M)"])
         return "; ".join(self.setup())
 
+    def holder(self, first, rest):
+        """Statements that leave first + rest in a string of its own, the reference
+        a builtin reads it through, and destinations that replace it."""
+        k = self.r.randrange(5)
+        if k == 0:
+            return 'F = "%s"; F = F + "%s"' % (first, rest), "F", ["F"]
+        if k == 1:
+            return 'F = strcat("%s", "%s")' % (first, rest), "F", ["F"]
+        if k == 2:
+            text = self.pick(SCANTEXTS)
+            return ('T = list(%s, "%s"); T[1] = T[1] + "%s"' % (text, first, rest), "T[1]",
+                    ["T[1]", "T"])
+        if k == 3:
+            return ('T = assoc(); T["f"] = "%s"; T["f"] = T["f"] + "%s"' % (first, rest),
+                    'T["f"]', ['T["f"]', "T"])
+        ref, dest = self.pick([("*R", "F"), ("F", "*R")])
+        return 'F = "%s"; F = F + "%s"; R = &F' % (first, rest), ref, [dest]
+
+    def scancall(self, fn, extra):
+        """A scan that stores into the string it reads its format or text from:
+        the statements that prepare it and the call."""
+        if fn == "strscan":
+            setup, ref, dests = self.holder(*self.pick(FIELDS))
+            args = [ref]
+        else:
+            convs = [self.pick(CONVERSIONS) for _ in range(self.r.randint(2, 4))]
+            rest = self.pick(["", " "]) + " ".join(convs[1:])
+            setup, ref, dests = self.holder(convs[0], rest)
+            text = ref if self.r.random() < 0.2 else self.pick(SCANTEXTS)
+            args = {"strscanf": [text, ref], "scanf": [ref],
+                    "fscanf": ["files(0)", ref]}[fn]
+        dests = [self.pick(dests)] + [self.pick(extra) for _ in range(self.r.randint(0, 2))]
+        self.r.shuffle(dests)
+        return setup, "%s(%s)" % (fn, ", ".join(args + dests))
+
+    def alias(self):
+        """One line: a string scan whose text or format is also one of its
+        destinations, or an address row given elements of the list it changes.
+        A statement comes between the string's making and the call: the value
+        of the last top-level statement holds what it made."""
+        if self.r.random() < 0.3:
+            return self.pick(ADDRESSROWS)
+        setup, call = self.scancall(self.pick(["strscanf", "strscanf", "strscan"]),
+                                    ["x", "y", "L[0]", "A[1]"])
+        return "%s; y = 0; n = %s" % (setup, call)
+
+    def aliaslines(self):
+        """Top-level lines of an alias shape: the one-line form, the same on
+        locals inside a function, or scanf and fscanf on the line that follows."""
+        k = self.r.random()
+        if k < 0.5:
+            return [self.alias()]
+        if k < 0.75:
+            setup, call = self.scancall(self.pick(["strscanf", "strscan"]), ["u", "u"])
+            return ["define ka() { local F, T, R, u; %s; return %s; }" % (setup, call),
+                    "x = ka()"]
+        setup, call = self.scancall(self.pick(["scanf", "fscanf"]), ["x", "y"])
+        return ["%s; y = 0; n = %s" % (setup, call), self.pick(DATALINES)]
+
     def script(self):
         out = [HEADER]
-        out.append("global L, M, A, O, s, b, B, P, Q, x, y, G, busy, i")
+        out.append("global L, M, A, O, s, b, B, P, Q, x, y, G, busy, i, F, T, R, n")
         out.append(self.pick(["obj pt {x, y}", "obj pt {x, y}", "obj pt {a, x, y}"]))
         out.append("obj q {v}")
         # Routines and hooks, some of them.
@@ -304,6 +393,8 @@ class Gen:
         for _ in range(self.r.randint(10, 40)):
             if self.r.random() < 0.25:
                 out.extend(self.setup())
+            if "alias" not in self.avoid and self.r.random() < 0.02:
+                out.extend(self.aliaslines())
             out.append(self.statement())
         return "\n".join(out) + "\n"
 
