@@ -193,7 +193,7 @@ DRIVERS = [
 # What the routines return (by the name after "mk_"): the comparisons and the
 # print routines a number, the others their operand.
 RETURNS = {"rel": ["0", "1", "-1"], "cmp": ["0", "1"], "test": ["1"], "print": ["0"],
-           "precedes": ["a < b", "a > b"], "accept": ["a == b", "0"], "kg": ["a"]}
+           "precedes": ["a < b", "a > b"], "accept": ["a == b", "0"]}
 UNARY = {"neg", "inv", "square", "test", "dec", "print", "kg"}
 OBJROUTINES = {"add", "sub", "mul", "div", "neg", "inv", "square", "test", "dec", "rel",
                "cmp", "print"}
@@ -531,16 +531,17 @@ def memscript(text, counts):
     kind = lines[start][len(MEMMARK):].split()[0]
     # The mark stays behind: first in a script it would read as a header line.
     lines = lines[start + 1:]
+    stretches = list(zip((0,) + tuple(counts), counts))
     runs = []
     if kind == "churn":
         body = re.match(r"for \(ki = 0; ki < \d+; ki\+\+\) (.*)$", lines.pop()).group(1)
-        for done, upto in zip((0,) + tuple(counts), counts):
+        for done, upto in stretches:
             runs += ["for (ki = %d; ki < %d; ki++) %s" % (done, upto, body), STATUS]
     else:
         line = lines[-1]
         while lines[-1] == line:
             lines.pop()
-        for done, upto in zip((0,) + tuple(counts), counts):
+        for done, upto in stretches:
             runs += [line] * (upto - done) + [STATUS]
     return "## mode: stdin\n## perm: 4\n" + "\n".join(lines + runs) + "\n"
 
