@@ -2,18 +2,27 @@
 """Random script cases that go after the places where script code runs inside an
 operation: object routines, print hooks, accept and precedes, eval strings and
 scan fields that release or replace the aggregate an operation holds, compound
-assignments through elements, octets and pointers, and builtins called with
-extreme arguments. Each script is a case in standard-input mode (it reads on
-after a fatal error) with no permissions and an alarm that bounds its time.
+assignments through elements, octets and pointers, builtins whose text argument
+is also one of their destinations, and builtins called with extreme arguments.
+Each script is a case in standard-input mode (it reads on after a fatal error)
+with no permissions and an alarm that bounds its time.
+
+Some scripts end in a memory section: an operation whose C code runs routines
+that make pointers, strings and lists, in a loop, or that end in a fatal error,
+on a line repeated. memscript() turns that section into a script that measures
+its own size after each of some counts; it must not grow with the count.
 
     gen_scripts.py SEED COUNT DIR [AVOID,...]
         writes DIR/gen-SEED-N.vlk for N < COUNT, without the shapes named
         (see Gen.avoid)
+    gen_scripts.py --memory SCRIPT [COUNT...]
+        writes the memory check of a generated script to standard output
 
 The same seed gives the same scripts.
 """
 import os
 import random
+import re
 import sys
 
 HEADER = "## mode: stdin\n## perm: 0\n## alarm: 4\n"
@@ -116,12 +125,109 @@ SIZED = {"makelist", "blk", "strrep", "fact", "fib", "pix", "bernoulli", "euler"
          "catalan", "lcmfact", "pfact", "comb", "perm", "stirling", "nextprime",
          "prevprime", "nextcand", "prevcand", "power", "root", "scale"}
 
+# ---- builtins whose text argument is also a destination (the scans), and the
+# address rows given elements of the list they change.
+CONVERSIONS = ["%s", "%c", "%3c", "%[a-z]", "%[^ ]", "%*s", "%n", "%i", "%e", "%r",
+               "%2s", "%%"]
+SCANTEXTS = ['"abcdefgh ijklmnop"', '"12 34 56 78"', '"a b c d e f"', '"x\\ty  z"',
+             '"%s %d"', '""', '"1/3 2e5 -7"']
+# strscan evaluates its fields: a first field and the rest, as text.
+FIELDS = [("7", " 8 9"), ("x", " y 1/3"), ("1/3", " 2 3"), ("7", "")]
+# What scanf and fscanf on standard input read: the line after the call.
+DATALINES = ["abcdefgh ijklmnop qrst", "12 34 56 78", "a b c d"]
+ADDRESSROWS = [
+    'T = list(strcat("a", "b"), 1, list(2)); y = 0; n = insert(T, 0, T[0], T[2])',
+    'T = list(strcat("a", "b"), 1); y = 0; n = push(T, T[1], T[0], T)',
+    'T = list(strcat("a", "b"), 1); y = 0; n = append(T, T[0], T, T[1])',
+    'T = list(list(strcat("a", "b")), 2); y = 0; n = append(T[0], T, T[0][0])',
+    'T = list(1, 2); R = &T; y = 0; n = insert(*R, 1, T, *R)',
+    'T = assoc(); T[1] = list(1); y = 0; n = push(T[1], T, T[1])',
+    'T = list(17, 5); y = 0; n = quomod(T[0], T[1], T[1], T[0])',
+    'T = list(17, 5); y = 0; n = quomod(T[0], T[1], T, x)',
+    'T = list(17, 5); y = 0; n = quomod(T[0], T[1], x, T)',
+    'mat T[3] = {strcat("a", "b"), 2, 3}; y = 0; n = matfill(T, T[0], T[1])',
+    'T = list(3, 0, 1); y = 0; n = delete(T, T[2])',
+    'T = list(strcat("", "g"), 5, 6); y = 0; n = modify(T, T[0])',
+]
+
+# ---- the memory section: an operation whose C code runs script code, the
+# statement that runs it and the routines it calls. K is an object of type mk,
+# KL a list of them, KM and KM3 matrices of them.
+DRIVERS = [
+    ("add", "kz = K + K", "add"),
+    ("mul", "kz = K * 2", "mul"),
+    ("neg", "kz = -KM", "neg"),
+    ("power", "kz = K^5", "mul square"),   # no pow routine: the default power
+    ("comb", "kz = comb(K, 3)", "sub mul div test dec"),
+    ("sum", "kz = sum(K, K, K)", "add"),
+    ("max", "kz = max(K, K, K)", "rel"),
+    ("min", "kz = min(KL)", "rel"),
+    ("ssq", "kz = ssq(K, K, K)", "square add"),
+    ("avg", "kz = avg(K, K, K)", "add div"),
+    ("hmean", "kz = hmean(K, K)", "inv add test div"),
+    ("poly", "kz = poly(K, K, 2)", "mul add"),
+    ("matmul", "kz = KM * KM", "mul add"),
+    ("mattrace", "kz = mattrace(KM)", "add"),
+    ("det", "kz = det(KM3)", "test mul sub div"),
+    ("inverse", "kz = inverse(KM)", "test inv mul sub"),
+    ("sort", "kz = sort(KL)", "rel"),
+    ("cmp", "kz = KL == KL", "cmp"),
+    ("print", "print K,", "print"),
+    ("printf", "kz = strprintf(\"%d %s\", K, KL)", "print"),
+    ("eval", "kz = eval(\"K + K\")", "add"),
+    ("precedes", "kz = sort(list(3, 1, 2, 5))", "precedes"),
+    ("accept", "kz = search(list(3, 1, 2), 2)", "accept"),
+    ("rsearch", "kz = rsearch(list(3, 1, 2), 2)", "accept"),
+    ("mat_print", "print KN,", "mat_print"),
+    ("list_print", "print kl,", "list_print"),
+    ("blk_print", "print kb,", "blk_print"),
+    ("octet_print", "print kb[1],", "octet_print"),
+    ("nblk_print", "print KB,", "nblk_print"),
+    ("error_print", "print ke,", "error_print"),
+    ("file_print", "print files(1),", "file_print"),
+    ("select", "kz = select(kl, \"kg\")", "kg"),
+    ("forall", "kz = forall(kl, \"kg\")", "kg"),
+    ("modify", "kz = modify(kl, \"kg\")", "kg"),
+    ("strscan", "kz = strscan(\"kg(1) kg(2)\", ku, kv)", "kg"),
+]
+# What the routines return (by the name after "mk_"): the comparisons and the
+# print routines a number, the others their operand.
+RETURNS = {"rel": ["0", "1", "-1"], "cmp": ["0", "1"], "test": ["1"], "print": ["0"],
+           "precedes": ["a < b", "a > b"], "accept": ["a == b", "0"]}
+UNARY = {"neg", "inv", "square", "test", "dec", "print", "kg"}
+OBJROUTINES = {"add", "sub", "mul", "div", "neg", "inv", "square", "test", "dec", "rel",
+               "cmp", "print"}
+# Values a routine makes: pointers of every kind (to a number, a string, a
+# variable, an element, an octet of a block and of a string), strings, lists,
+# and the same through eval.
+MAKERS = ["q = &(ki + 1/3)", "q = &(str(ki) + \"s\")", "w = ki + 1; q = &w",
+          "w = list(ki, str(ki)); q = &w[1]", "w = blk(4); q = &w[1]",
+          "w = str(ki) + \"ab\"; q = &w[1]", "q = str(ki) + \"s\"",
+          "q = list(ki, str(ki), list(ki))", "q = assoc(); q[ki] = list(ki)",
+          "q = eval(\"&(ki + 1/7)\")", "q = eval(\"list(ki, str(ki))\")",
+          "q = list(&(ki + 1/5), &(str(ki) + \"p\"))", "w = &(ki + 1/3); q = &w",
+          "q = &a"]
+# Fatal errors, the last through eval.
+FATALS = ["nosuch(a)", "w = ln(0)", "w = fact(-1)", "w = list(a); w[5] = 1",
+          "w = eval(\"nosuch(1)\")"]
+MEMMARK = "## memory: "
+# Runs of the section in the sanitizer's script: a few, so that its faults show
+# there too.
+MEMRUNS = 3
+# Runs before each of the memory check's measures.
+MEMCOUNTS = (10000, 20000, 30000, 40000, 50000)
+STATUS = 'print fgetfile(fopen("/proc/self/status", "r"))'
+
 
 class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
     others: "opassign" (compound assignments whose right side runs script code),
     "scan" (scans into elements), "slow" (sizes that take minutes: huge numbers,
-    computed exponents and sizes, routines that grow L)."""
+    computed exponents and sizes, routines that grow L), "alias" (a scan whose
+    format or text is also a destination, address rows given elements of the
+    list they change), "churn" (the memory section's loop: routines run by C
+    code that make pointers, strings and lists), "unwind" (the memory section's
+    repeated line: such routines ending in a fatal error)."""
 
     def __init__(self, rnd, avoid=()):
         self.r = rnd
@@ -210,6 +316,8 @@ class Gen:
                 parts.append("x = %s;" % self.aggbuiltin())
             else:
                 parts.append("if (busy++ < 2) %s;" % self.aggbuiltin())
+            if "alias" not in self.avoid and self.r.random() < 0.04:
+                parts.append(self.alias() + ";")
         return " ".join(parts)
 
     def retval(self, params):
@@ -279,9 +387,106 @@ class Gen:
                               "printf(\"%x %d\\n\", O, O)", "x = mat_print(M)"])
         return "; ".join(self.setup())
 
+    def holder(self, first, rest):
+        """Statements that leave first + rest in a string of its own, the reference
+        a builtin reads it through, and destinations that replace it."""
+        k = self.r.randrange(5)
+        if k == 0:
+            return 'F = "%s"; F = F + "%s"' % (first, rest), "F", ["F"]
+        if k == 1:
+            return 'F = strcat("%s", "%s")' % (first, rest), "F", ["F"]
+        if k == 2:
+            text = self.pick(SCANTEXTS)
+            return ('T = list(%s, "%s"); T[1] = T[1] + "%s"' % (text, first, rest), "T[1]",
+                    ["T[1]", "T"])
+        if k == 3:
+            return ('T = assoc(); T["f"] = "%s"; T["f"] = T["f"] + "%s"' % (first, rest),
+                    'T["f"]', ['T["f"]', "T"])
+        ref, dest = self.pick([("*R", "F"), ("F", "*R")])
+        return 'F = "%s"; F = F + "%s"; R = &F' % (first, rest), ref, [dest]
+
+    def scancall(self, fn, extra):
+        """A scan that stores into the string it reads its format or text from:
+        the statements that prepare it and the call."""
+        if fn == "strscan":
+            setup, ref, dests = self.holder(*self.pick(FIELDS))
+            args = [ref]
+        else:
+            convs = [self.pick(CONVERSIONS) for _ in range(self.r.randint(2, 4))]
+            rest = self.pick(["", " "]) + " ".join(convs[1:])
+            setup, ref, dests = self.holder(convs[0], rest)
+            text = ref if self.r.random() < 0.2 else self.pick(SCANTEXTS)
+            args = {"strscanf": [text, ref], "scanf": [ref],
+                    "fscanf": ["files(0)", ref]}[fn]
+        dests = [self.pick(dests)] + [self.pick(extra) for _ in range(self.r.randint(0, 2))]
+        self.r.shuffle(dests)
+        return setup, "%s(%s)" % (fn, ", ".join(args + dests))
+
+    def alias(self):
+        """One line: a string scan whose text or format is also one of its
+        destinations, or an address row given elements of the list it changes.
+        A statement comes between the string's making and the call: the value
+        of the last top-level statement holds what it made."""
+        if self.r.random() < 0.3:
+            return self.pick(ADDRESSROWS)
+        setup, call = self.scancall(self.pick(["strscanf", "strscanf", "strscan"]),
+                                    ["x", "y", "L[0]", "A[1]"])
+        return "%s; y = 0; n = %s" % (setup, call)
+
+    def aliaslines(self):
+        """Top-level lines of an alias shape: the one-line form, the same on
+        locals inside a function, or scanf and fscanf on the line that follows."""
+        k = self.r.random()
+        if k < 0.5:
+            return [self.alias()]
+        if k < 0.75:
+            setup, call = self.scancall(self.pick(["strscanf", "strscan"]), ["u", "u"])
+            return ["define ka() { local F, T, R, u; %s; return %s; }" % (setup, call),
+                    "x = ka()"]
+        setup, call = self.scancall(self.pick(["scanf", "fscanf"]), ["x", "y"])
+        return ["%s; y = 0; n = %s" % (setup, call), self.pick(DATALINES)]
+
+    def routine(self, name, makers, fatal):
+        """A routine of the memory section: it makes values, and in an unwind
+        shape may end in a fatal error."""
+        role = name[3:] if name.startswith("mk_") else name
+        params = ["a"] if role in UNARY or name.endswith("_print") else ["a", "b"]
+        parts = ["local q, w;"] + [self.pick(MAKERS) + ";" for _ in range(makers)]
+        if fatal:
+            parts.append("%s%s;" % (self.pick(["", "if (kc++ % 2) ", "if (kc++ % 3 == 2) "]),
+                                    self.pick(FATALS)))
+        ret = self.pick(RETURNS.get(role, ["0"] if name.endswith("_print") else ["a"]))
+        return "define %s(%s) { %s return %s; }" % (name, ", ".join(params), " ".join(parts),
+                                                     ret)
+
+    def memory(self, kind):
+        """The memory section: a loop (churn) or a repeated line (unwind) over an
+        operation whose C code runs routines that make values; in an unwind
+        shape one of them ends in a fatal error, on some calls or on all."""
+        driver, stmt, routines = self.pick(DRIVERS)
+        names = ["mk_" + r if r in OBJROUTINES else r for r in routines.split()]
+        failing = self.pick(names) if kind == "unwind" else None
+        out = [MEMMARK + kind + " " + driver,
+               "global K, KL, KM, KM3, KN, kl, kb, KB, ke, ku, kv, kz, ki, kc",
+               "obj mk {x, y}"]
+        # The first routine makes something in a loop; a routine that fails
+        # need not.
+        for n, name in enumerate(names):
+            low = 1 if n == 0 and kind == "churn" else 0
+            out.append(self.routine(name, self.r.randint(low, 2), name == failing))
+        out += ["obj mk K = {1, 2}; KL = list(K, K, K); mat KM[2, 2] = {K, K, K, K}",
+                "mat KM3[3, 3] = {K, K, K, K, K, K, K, K, K}; mat KN[2] = {1, 2}",
+                'kl = list(1, 2, 3); kb = blk(4); KB = blk("kblk", 4); ke = error(7)',
+                "ki = 0; kc = 0; ku = 0; kv = 0"]
+        if kind == "churn":
+            out.append("for (ki = 0; ki < %d; ki++) { %s; }" % (MEMRUNS, stmt))
+        else:
+            out += [stmt] * MEMRUNS
+        return out
+
     def script(self):
         out = [HEADER]
-        out.append("global L, M, A, O, s, b, B, P, Q, x, y, G, busy, i")
+        out.append("global L, M, A, O, s, b, B, P, Q, x, y, G, busy, i, F, T, R, n")
         out.append(self.pick(["obj pt {x, y}", "obj pt {x, y}", "obj pt {a, x, y}"]))
         out.append("obj q {v}")
         # Routines and hooks, some of them.
@@ -304,8 +509,41 @@ class Gen:
         for _ in range(self.r.randint(10, 40)):
             if self.r.random() < 0.25:
                 out.extend(self.setup())
+            if "alias" not in self.avoid and self.r.random() < 0.02:
+                out.extend(self.aliaslines())
             out.append(self.statement())
+        kinds = [k for k in ("churn", "unwind") if k not in self.avoid]
+        if kinds and self.r.random() < 0.25:
+            out.extend(self.memory(self.pick(kinds)))
         return "\n".join(out) + "\n"
+
+
+def memscript(text, counts):
+    """The memory section of a generated script as a script of its own, or None:
+    the loop runs (or the fatal line repeats) up to each of counts, after which
+    the script prints its status; it may read files for that. The size it reads
+    there (VmRSS) is its own; a child's rusage would count the parent's size at
+    the fork, which exec keeps."""
+    lines = text.splitlines()
+    start = next((n for n, l in enumerate(lines) if l.startswith(MEMMARK)), None)
+    if start is None:
+        return None
+    kind = lines[start][len(MEMMARK):].split()[0]
+    # The mark stays behind: first in a script it would read as a header line.
+    lines = lines[start + 1:]
+    stretches = list(zip((0,) + tuple(counts), counts))
+    runs = []
+    if kind == "churn":
+        body = re.match(r"for \(ki = 0; ki < \d+; ki\+\+\) (.*)$", lines.pop()).group(1)
+        for done, upto in stretches:
+            runs += ["for (ki = %d; ki < %d; ki++) %s" % (done, upto, body), STATUS]
+    else:
+        line = lines[-1]
+        while lines[-1] == line:
+            lines.pop()
+        for done, upto in stretches:
+            runs += [line] * (upto - done) + [STATUS]
+    return "## mode: stdin\n## perm: 4\n" + "\n".join(lines + runs) + "\n"
 
 
 def write(seed, count, folder, avoid=()):
@@ -317,6 +555,13 @@ def write(seed, count, folder, avoid=()):
 
 
 def main():
+    if len(sys.argv) >= 3 and sys.argv[1] == "--memory":
+        with open(sys.argv[2]) as f:
+            text = memscript(f.read(), [int(a) for a in sys.argv[3:]] or MEMCOUNTS)
+        if text is None:
+            sys.exit("%s has no memory section" % sys.argv[2])
+        sys.stdout.write(text)
+        return
     if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     avoid = sys.argv[4].split(",") if len(sys.argv) == 5 else ()

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Groups sanitizer reports by class: the kind of report and the first library
 frames of the faulting stack (and of the stack that released the memory, for a
-use after free). Reads the .log files run_gen.py keeps, or libFuzzer's output.
+use after free); the memory check's by the section's kind and operation. Reads
+the .log files run_gen.py keeps, or libFuzzer's output.
 
     triage.py FILE...        one line per class: count, class, first file
 """
@@ -30,6 +31,9 @@ def frames(lines, start, n):
 def classify(text):
     lines = text.splitlines()
     for i, line in enumerate(lines):
+        m = re.match(r"memory grows: (\w+ \w+)", line)
+        if m:
+            return "memory grows " + m.group(1)
         m = re.search(r"ERROR: AddressSanitizer: ([\w-]+)", line)
         if m:
             key = [m.group(1)] + frames(lines, i + 1, 3)
