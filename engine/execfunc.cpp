@@ -182,6 +182,9 @@ void resetvaluestack(void) {
     execdepth = 0;
     addrepoch++;
     nest_reset();
+    // Nothing runs any more: a sweep put off by a fatal error's C callers is due.
+    if (ptrpending)
+        ptrsafepoint();
 }
 
 VALUE *pushentry(void) {

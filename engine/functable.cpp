@@ -27,11 +27,26 @@ static FUNCDEF **functions;      // index -> definition, null for none
 static long funcmax;             // room in functions
 static FUNCDEF *functemplate;    // the work buffer of ordinary compilations
 static long curindex;            // index of the function being compiled
-// Work buffers of compilations not yet committed or freed: the last ordinary one
-// and the last nested one. A compilation left by a jump is freed by the next
-// startfunction of its kind.
+// Work buffers of compilations not yet committed or freed: the last ordinary one,
+// and the nested ones (an evaluation's, while it runs: evaluations nest). One that
+// a jump left behind is freed by the next startfunction once it runs no more.
 static FUNCDEF *pendingfunc;
-static FUNCDEF *pendingnested;
+static FUNCDEF **pendingnested;
+static long nestedcount, nestedmax;
+
+static long pendingat(FUNCDEF *fp) {
+    for (long i = nestedcount - 1; i >= 0; i--)
+        if (pendingnested[i] == fp)
+            return i;
+    return -1;
+}
+
+static void unpend(FUNCDEF *fp) {
+    long i = pendingat(fp);
+    if (i < 0)
+        return;
+    pendingnested[i] = pendingnested[--nestedcount];
+}
 
 static size_t funcsize(uint64_t words) {
     return sizeof(FUNCDEF) + sizeof(int64_t) * (size_t)words;
@@ -123,8 +138,7 @@ static void releasefunc(FUNCDEF *fp) {
 static void dropfunc(FUNCDEF *fp) {
     if (fp == pendingfunc)
         pendingfunc = nullptr;
-    if (fp == pendingnested)
-        pendingnested = nullptr;
+    unpend(fp);
     if (fp == curfunc)
         curfunc = functemplate;
     if (fp->active > 0 && fp != functemplate) {
@@ -148,7 +162,7 @@ static void listcode(FUNCDEF *fp) {
 void freefunc(FUNCDEF *fp) {
     if (fp == nullptr)
         return;
-    if (fp != curfunc && fp != pendingfunc && fp != pendingnested) {
+    if (fp != curfunc && fp != pendingfunc && pendingat(fp) < 0) {
         long i = findstr(&funcnames, fp->name);
         if (i < 0 || functions[i] != fp)
             math_error("Bad call to freefunc!!!");
@@ -197,13 +211,22 @@ void startfunction(const char *name, int nested) {
     // running belongs to the evaluation that runs it.
     if (!nested && pendingfunc != nullptr)
         dropfunc(pendingfunc);
-    if (nested && pendingnested != nullptr && pendingnested->active == 0)
-        dropfunc(pendingnested);
+    for (long i = nestedcount - 1; i >= 0; i--)
+        if (i < nestedcount && pendingnested[i]->active == 0)
+            dropfunc(pendingnested[i]);
     curindex = funcindex(name);
     FUNCDEF *fp;
     if (nested) {
+        if (nestedcount == nestedmax) {
+            long n = nestedmax ? 2 * nestedmax : 8;
+            FUNCDEF **p = (FUNCDEF **)realloc(pendingnested, sizeof(FUNCDEF *) * (size_t)n);
+            if (p == nullptr)
+                math_error("Cannot allocate temporary function");
+            pendingnested = p;
+            nestedmax = n;
+        }
         fp = newfunc(FUNC_CAPACITY, "Cannot allocate temporary function");
-        pendingnested = fp;
+        pendingnested[nestedcount++] = fp;
     } else {
         fp = functemplate;
         freevalue(&fp->saved);
@@ -231,8 +254,9 @@ void growcurfunc(void) {
     memcpy((void *)fp, (void *)old, funcsize(old->opcodecount));
     if (pendingfunc == old)
         pendingfunc = fp;
-    if (pendingnested == old)
-        pendingnested = fp;
+    long i = pendingat(old);
+    if (i >= 0)
+        pendingnested[i] = fp;
     curfunc = fp;
     curcapacity = cap;
     if (old == functemplate)
@@ -279,8 +303,7 @@ void finishfunction(void) {
         free(work);
     if (pendingfunc == work)
         pendingfunc = nullptr;
-    if (pendingnested == work)
-        pendingnested = nullptr;
+    unpend(work);
     curfunc = fp;
     if (fp->name[0] != '*' && (curconf()->trace & TRACE_LISTDEFS)) {
         dumpnames = 1;

@@ -65,6 +65,7 @@ define c_root(a, b, c) { c = list(4, 5); if (F == "root") return fact(-1); retur
 define c_scale(a, b) { if (F == "scale") return fact(-1); return pick(a, b); }
 define c_shift(a, b) { b = list(4, 5); if (F == "shift") return fact(-1); return pick(a, b); }
 define c_inc(a) { local r; r = pick(a, a); if (F == "inc") L = 0; return r; }
+define c_neg(a) { local p = &(str(F) + "n"), q = &(a.x[0] + 1/3); return eval("fact(-1);"); }
 define accept(a, b) = C;
 define precedes(a, b) = C;
 mat M[2, 2] = {C, C, C, C}
@@ -82,6 +83,9 @@ TEST(Unwind, HeapStaysFlatOverFatalErrors) {
     ASSERT_EQ(commands(SETUP), "<returned>");
     const struct {
         const char *line, *message;
+        // Runs before the count: pointers' records come from blocks that are kept,
+        // whose high water the registry's first sweeps set.
+        long warm = 20;
     } paths[] = {
         {"F = \"div\"; x = comb(C, 4)", FACT},
         {"F = \"sub\"; x = det(M)", FACT},
@@ -112,13 +116,16 @@ TEST(Unwind, HeapStaysFlatOverFatalErrors) {
         {"x = appr(list(C), 10^-5 + 0)", "Error 10015 caused errcount to exceed errmax"},
         {"x = sqrt(\"s\", 10^-5 + 0)", "Error 10024 caused errcount to exceed errmax"},
         {"x = strscanf(\"12345/0\", \"%i\", L)", "Error 10001 caused errcount to exceed errmax"},
+        // Pointers the routine made, and the functions of evaluations cut short.
+        {"x = -C", FACT, 4000},
+        {"x = eval(\"-C\")", FACT, 4000},
     };
-    constexpr long WARM = 20, RUNS = 1000;
+    constexpr long RUNS = 1000;
     for (const auto &p : paths) {
         SCOPED_TRACE(p.line);
         errmax = 0;
         std::string line = std::string(p.line) + "\n";
-        for (long i = 0; i < WARM; i++)
+        for (long i = 0; i < p.warm; i++)
             ASSERT_EQ(commands(line), p.message);
         size_t before = inuse();
         for (long i = 0; i < RUNS; i++)
