@@ -20,27 +20,24 @@ static bool issha1(const VALUE *v) {
 }
 
 VALUE bi_sha1(int count, VALUE **vals) {
-    HASH *state;
-    int first = 0;
-    if (count > 0 && issha1(vals[0])) {
-        state = hash_copy(vals[0]->v_hash);
-        first = 1;
-        if (count == 1) {
-            // The digest leaves the caller's state as it was: a copy is finished.
-            NUMBER *q = qalloc();
-            q->num = hash_final(state);
-            hash_free(state);
-            return numberresult(q);
-        }
-    } else {
-        state = hash_init(SHA1_HASH_TYPE, nullptr);
+    if (count == 1 && issha1(vals[0])) {
+        // The digest leaves the caller's state as it was: a copy is finished.
+        HASH *state = hash_copy(vals[0]->v_hash);
+        NUMBER *q = qalloc();
+        q->num = hash_final(state);
+        hash_free(state);
+        return numberresult(q);
     }
+    // The state being fed waits on the value stack: a value that cannot be hashed
+    // is a fatal error, and the reset after it frees the state with the stack.
+    VALUE *r = pushentry();
+    int first = count > 0 && issha1(vals[0]);
+    HASH *state = first ? hash_copy(vals[0]->v_hash) : hash_init(SHA1_HASH_TYPE, nullptr);
+    r->v_hash = state;
+    r->type = V_HASH_STATE;
     for (int i = first; i < count; i++)
         hash_anyvalue(SHA1_HASH_TYPE, vals[i], state);
-    VALUE r{};
-    r.type = V_HASH_STATE;
-    r.v_hash = state;
-    return r;
+    return *stackptr--;
 }
 
 } // namespace velk

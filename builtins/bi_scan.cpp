@@ -205,13 +205,22 @@ static bool alladdresses(int count, VALUE **vals, int first) {
     return true;
 }
 
+// The format as it was when the call was made, read throughout the scan while its
+// fields are stored: a destination may be the variable that holds it. The copy is
+// the keep stack's, so a fatal error in a store leaves it to the restart; the scan
+// ends it with keep_end.
+static const char *heldformat(VALUE *fmt) {
+    return keep_copy(fmt)->v_str->text;
+}
+
 VALUE bi_scanf(int count, VALUE **vals) {
     VALUE *fmt = deref(vals[0]);
     if (fmt->type != V_STRING)
         return fileres::error(10099);
     if (!alladdresses(count, vals, 1))
         return fileres::error(10100);
-    int r = fscanfid(0, fmt->v_str->text, count - 1, vals + 1);
+    int r = fscanfid(0, heldformat(fmt), count - 1, vals + 1);
+    keep_end();
     return r < 0 ? fileres::error(10101) : fileres::number(r);
 }
 
@@ -223,7 +232,8 @@ VALUE bi_fscanf(int count, VALUE **vals) {
         return fileres::error(10092);
     if (!alladdresses(count, vals, 2))
         return fileres::error(10093);
-    int r = fscanfid(f->v_file, fmt->v_str->text, count - 2, vals + 2);
+    int r = fscanfid(f->v_file, heldformat(fmt), count - 2, vals + 2);
+    keep_end();
     if (r == -1)
         return fileres::null();
     return r < 0 ? fileres::error(10094) : fileres::number(r);
@@ -238,7 +248,8 @@ VALUE bi_strscanf(int count, VALUE **vals) {
         return fileres::error(10096);
     if (!alladdresses(count, vals, 2))
         return fileres::error(10097);
-    int r = scanfstring(s->v_str->text, s->v_str->len, fmt->v_str->text, count - 2, vals + 2);
+    int r = scanfstring(s->v_str->text, s->v_str->len, heldformat(fmt), count - 2, vals + 2);
+    keep_end();
     if (r == -1)
         return fileres::error(errno != 0 ? errno : EIO);
     return r < 0 ? fileres::error(10098) : fileres::number(r);

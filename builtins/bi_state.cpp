@@ -101,10 +101,15 @@ VALUE bi_inputlevel(int, VALUE **) {
     return numberresult(itoq(inputdepth()));
 }
 
+// A freed variable may hold what a later argument designates (free(L, L[0])): each
+// release moves the epoch, so that every address is checked live before its value
+// is freed.
 VALUE bi_free(int count, VALUE **vals) {
     for (int i = 0; i < count; i++) {
-        if (vals[i]->type == V_ADDRESS)
-            freevalue(vals[i]->v_addr);
+        if (vals[i]->type == V_ADDRESS) {
+            freevalue(liveaddress(vals[i]));
+            addrepoch++;
+        }
     }
     return nullresult();
 }

@@ -91,15 +91,17 @@ VALUE bi_strncpy(VALUE *v1, VALUE *v2, VALUE *n) {
     return stringresult(stringncpy(s1, v2->v_str, count));
 }
 
-// The range check comes before the copy, so a refused index copies nothing.
+// The range check comes before the copy, so a refused index copies nothing. The
+// test of the third argument may run an object's routine, which may release what
+// the others lie in: they are read checked live.
 VALUE bi_setbit(int count, VALUE **vals) {
     int set = count < 3 || testvalue(vals[2]);
-    VALUE *n = vals[1];
+    VALUE *n = livearg(vals, 1);
     if (!isinteger(n))
         return errorresult(E_SETBIT1);
     if (qisneg(n->v_num) || zge31b(n->v_num->num))
         return errorresult(E_SETBIT2);
-    VALUE *v = vals[0];
+    VALUE *v = livearg(vals, 0);
     if (v->type != V_STRING)
         return errorresult(E_SETBIT3);
     long index = (long)n->v_num->num.digits[0];

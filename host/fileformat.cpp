@@ -60,12 +60,20 @@ static void printone(VALUE *v, CHOICE choice) {
     printvalue(v, 0);
 }
 
-int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
+// The file of id switched to writing; null, with *rc 1 when it is not open for
+// writing or 3 when the switch failed. Found again after each printed value: its
+// print routine or hook may have closed the file, reopened it or read from it.
+static FILEIO *writable(long id, int *rc) {
     FILEIO *f = findid(id, 1);
+    *rc = f == nullptr ? 1 : filewrite(f) != 0 ? 3 : 0;
+    return *rc == 0 ? f : nullptr;
+}
+
+int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
+    int rc;
+    FILEIO *f = writable(id, &rc);
     if (f == nullptr)
-        return 1;
-    if (filewrite(f) != 0)
-        return 3;
+        return rc;
     CHANNEL saved = tofile(f->fp);
     while (*fmt) {
         char ch = *fmt++;
@@ -123,20 +131,27 @@ int idfprintf(long id, const char *fmt, int count, VALUE **vals) {
             math_divert();
             printone(v, choice);
             char *text = math_undivert();
-            if (strchr(text, '\n') == nullptr)
-                math_pad(text, left ? -width : width);
-            else
-                math_str(text);
+            if ((f = writable(id, &rc)) != nullptr) {
+                math_setoutfile(f->fp);
+                if (strchr(text, '\n') == nullptr)
+                    math_pad(text, left ? -width : width);
+                else
+                    math_str(text);
+            }
             free(text);
         } else {
             printone(v, choice);
+            if ((f = writable(id, &rc)) != nullptr)
+                math_setoutfile(f->fp);
         }
         math_setmode(oldmode);
         math_setdigits(olddigits);
         math_unhold();
+        if (f == nullptr)
+            break;
     }
     restorechannel(saved);
-    return 0;
+    return rc;
 }
 
 int idfprintfv(long id, VALUE *fmt, int count, VALUE **vals) {

@@ -204,6 +204,13 @@ long openpathid(const char *name, const char *mode, const char *path) {
     return lastid;
 }
 
+// Output may be going to the stream (script code printing to the file closes it):
+// the channel lets go of it first.
+static int closestream(FILE *fp) {
+    math_forgetfile(fp);
+    return fclose(fp);
+}
+
 // The fileorder index of an open id above the standard three, or -1.
 static int orderof(long id) {
     for (int i = 3; i < numopen; i++) {
@@ -249,7 +256,7 @@ long reopenid(long id, const char *mode, const char *name) {
         char *copy = name != nullptr ? copyname(name) : nullptr;
         // Closing first and opening anew is what freopen does, without leaving the
         // old stream's record behind when the open fails.
-        fclose(f->fp);
+        closestream(f->fp);
         FILE *fp = fopen(expanded ? expanded : given, mode);
         int e = errno;
         free(expanded);
@@ -339,7 +346,7 @@ int fcloseid(long id) {
     f->name = nullptr;
     adopted[slot] = false;
     int err = ferror(f->fp);
-    int rc = fclose(f->fp);
+    int rc = closestream(f->fp);
     f->fp = nullptr;
     return err || rc ? -1 : 0;
 }
@@ -351,7 +358,7 @@ int closeallfiles(void) {
         free(f->name);
         f->name = nullptr;
         adopted[fileorder[i]] = false;
-        rc |= fclose(f->fp);
+        rc |= closestream(f->fp);
         f->fp = nullptr;
     }
     numopen = 3;
@@ -437,13 +444,31 @@ int ungetcid(long id, int ch) {
     return ungetc(ch, f->fp);
 }
 
+// The id of the open file whose stream fp is, or -1.
+static long streamid(FILE *fp) {
+    for (int i = 0; i < numopen; i++) {
+        const FILEIO *f = &filetable[fileorder[i]];
+        if (f->fp == fp)
+            return f->id;
+    }
+    return -1;
+}
+
 CHANNEL tofile(FILE *fp) {
-    CHANNEL saved{outfile, outtostring};
+    CHANNEL saved{outfile, outtostring, streamid(outfile)};
     math_setoutfile(fp);
     return saved;
 }
 
 void restorechannel(CHANNEL saved) {
+    if (saved.id >= 0) {
+        const FILEIO *f = findid(saved.id, -1);
+        if (f == nullptr) {
+            math_setoutfile(stdout);   // closed meanwhile: as math_forgetfile does
+            return;
+        }
+        saved.file = f->fp;
+    }
     outfile = saved.file;
     outtostring = saved.tostring;
 }

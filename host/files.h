@@ -79,10 +79,13 @@ int rsearchid(long id, const STRING *str, ZVALUE start, ZVALUE first, ZVALUE *re
 void showfiles(void);
 
 // The output channel pointed at a file's stream for one write, and back at whatever
-// it pointed to before (a file, standard output or a diversion).
+// it pointed to before (a file, standard output or a diversion). A file of the
+// table is found again by its id: script code run meanwhile may have closed it
+// (its output then goes to standard output) or reopened it.
 struct CHANNEL {
     FILE *file;
     int tostring;
+    long id;   // the table's file whose stream file was, or -1
 };
 CHANNEL tofile(FILE *fp);
 void restorechannel(CHANNEL saved);
@@ -92,7 +95,8 @@ void restorechannel(CHANNEL saved);
 int printfileid(long id, int flags);
 // Writes the values as the format asks, through the output channel pointed at the
 // file; the channel points where it did before afterwards. 0 done; 1 not open for
-// writing; 3 the switch to writing failed. Widths and precisions saturate at
+// writing (also when a value's print routine closed the file: the call stops
+// there); 3 the switch to writing failed. Widths and precisions saturate at
 // INT32_MAX.
 int idfprintf(long id, const char *fmt, int count, VALUE **vals);
 // idfprintf with the format a string value, as the printf builtins call it. A

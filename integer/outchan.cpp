@@ -221,6 +221,18 @@ void math_setoutfile(FILE *f) {
     outtostring = (outdiverts != nullptr && f == stdout) ? 1 : 0;
 }
 
+void math_forgetfile(FILE *f) {
+    // as math_setoutfile(stdout) would have set each diversion's channel
+    for (OUTSTATE *sp = outdiverts; sp != nullptr; sp = sp->saved_next) {
+        if (sp->saved_file == f) {
+            sp->saved_file = stdout;
+            sp->saved_tostring = sp->saved_next != nullptr;
+        }
+    }
+    if (outfile == f)
+        math_setoutfile(stdout);
+}
+
 // While no configuration is current the setters check their argument and report
 // the default, but have nothing to change.
 int math_setmode(int mode) {

@@ -268,6 +268,10 @@ void math_dropdiverts(void);
 void math_hold(void);
 void math_unhold(void);
 void math_setoutfile(FILE *f);
+// A stream about to be closed: the channel, and every diversion that would go back
+// to it, write to standard output instead (script code printing to a file may
+// close it: a print routine, a hook).
+void math_forgetfile(FILE *f);
 int math_setmode(int mode);
 int math_setmode2(int mode);
 long math_setdigits(long digits);
