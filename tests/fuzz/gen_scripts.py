@@ -70,9 +70,9 @@ AGGBUILTINS = ["sort(L)", "search(L, 1)", "rsearch(L, 2)", "count(L, \"g\")",
                "strprintf(\"%x %d\", O, O)", "printf(\"%.2e %r\\n\", O, L)",
                "forall(M, \"g\")", "modify(M, \"g\")", "count(M, \"g\")",
                "search(s, \"b\")", "copy(s, b)", "copy(b, L)", "copy(\"abc\", b, 0, 3)",
-               "blkcpy(b, \"xyz\")", "blkcpy(B, b)", "polyval(L, 2)", "listsum(L)",
-               "sumsq(L)", "strcat(s, s)", "substr(s, 1, 2)", "cmp(L, L)", "L == M",
-               "strscan(\"1 2 3\", L[0], A[1], O.x)", "sscanf(\"4 5\", \"%d %d\", L[0], L[1])",
+               "blkcpy(b, \"xyz\")", "blkcpy(B, b)", "poly(L, 2)", "hmean(L)",
+               "ssq(L)", "strcat(s, s)", "substr(s, 1, 2)", "cmp(L, L)", "L == M",
+               "strscan(\"1 2 3\", L[0], A[1], O.x)", "strscanf(\"4 5\", \"%i %i\", L[0], L[1])",
                "scan(x)", "fscan(files(0), x)", "xor(L, 1)", "fcnt(L, 2)",
                "ptest(L, 1)", "eval(\"L\")", "eval(s)", "sizeof(L)", "memsize(A)",
                "quomod(L[0], 3, L[1], L[2])", "quomod(7, 3, x, *P)", "swap(L[0], L[1])",
@@ -93,20 +93,20 @@ NUMBUILTINS = {
         "isprime", "ptest", "frem", "gcd", "lcm", "floor", "ceil", "int", "frac",
         "num", "den", "highbit", "lowbit", "popcnt", "digits", "places", "sgn",
         "round", "bround", "trunc", "btrunc", "char", "ord", "str", "istype",
-        "pix", "jacobi", "cfappr", "cfsim", "hnrmod", "ilog2", "ilog10", "log2",
-        "erfc", "erf", "cas", "cis", "versin", "coversin", "exsec", "excsc",
-        "crd", "ahaversin", "haversin", "randbit", "random", "rand", "srand",
-        "srandom", "bit", "comb", "perm", "root", "power", "scale", "stirling",
-        "lnf", "gamma", "zeta", "psi", "mmin", "appr", "near", "ceil", "size",
-        "blk", "makelist", "strlen", "strrep", "sum", "mattrace",
-        "prod", "ssq", "cmp", "polyval", "ilog", "iroot", "digit", "nextcand",
-        "prevcand", "isqrt", "sqrt", "quo", "mod", "modexp", "pmod", "minv",
+        "pix", "jacobi", "cfappr", "cfsim", "hnrmod", "ilog2", "ilog10", "isrel",
+        "iseven", "issq", "hypot", "polar", "conj", "arg", "lfactor", "ismult",
+        "gcdrem", "atan2", "re", "randbit", "random", "rand", "srand",
+        "srandom", "bit", "comb", "perm", "root", "power", "scale", "norm",
+        "im", "ltol", "randombit", "pi", "mmin", "appr", "near", "ceil", "size",
+        "blk", "makelist", "strlen", "estr", "sum", "mattrace",
+        "rcout", "ssq", "cmp", "rcin", "ilog", "iroot", "digit", "nextcand",
+        "prevcand", "isqrt", "sqrt", "quo", "mod", "rcsq", "pmod", "minv",
         "cos", "tan", "cot", "csc", "sec"],
 }
 NUMBUILTINS[2] = NUMBUILTINS[1]
 
 
-SCANS = ("strscan", "sscanf", "scan(", "fscan")
+SCANS = ("strscan", "strscanf", "scan(", "fscan")
 SLOW = ("2^31", "-2^31", "1e10")
 # A list inserted into itself doubles it; from a routine that a sort or a walk
 # calls at every step the data grows past any memory long before the walk ends.
