@@ -606,8 +606,15 @@ static COMPLEX *csqrt_inner(COMPLEX *t, NUMBER *e) {
 
 // ln u where u = a + s and a - s or s - a is its partner with u * partner = p (p
 // = 1 or -1). When u is the smaller of the pair it has lost its digits to
-// cancellation, and p / partner is the same number computed without it.
+// cancellation, and p / partner is the same number computed without it. Both are
+// taken over: a coarse bound can round s to 0 with a = 0, and the logarithm's
+// refusal of 0 then leaves nothing behind.
 static COMPLEX *cln_stable(COMPLEX *u, COMPLEX *partner, int p, NUMBER *e) {
+    if (ciszero(u) && ciszero(partner)) {
+        comfree(u);
+        comfree(partner);
+        math_error("logarithm of zero");
+    }
     NUMBER *nu = cnorm(u), *np = cnorm(partner);
     bool swap = qrel(nu, np) < 0;
     qrelease(nu);
@@ -620,6 +627,8 @@ static COMPLEX *cln_stable(COMPLEX *u, COMPLEX *partner, int p, NUMBER *e) {
     } else {
         arg = cretain(u);
     }
+    comfree(u);
+    comfree(partner);
     COMPLEX *l = c_ln(arg, e);
     comfree(arg);
     return l;
@@ -636,10 +645,7 @@ static COMPLEX *cacosh_right(COMPLEX *z, NUMBER *e) {
     COMPLEX *u = c_add(z, s);
     COMPLEX *v = c_sub(s, z);   // u * v = s^2 - z^2 = -1
     comfree(s);
-    COMPLEX *l = cln_stable(u, v, -1, e);
-    comfree(u);
-    comfree(v);
-    return l;
+    return cln_stable(u, v, -1, e);
 }
 
 // pi i - c, or -pi i - c when neg.
@@ -741,8 +747,6 @@ static COMPLEX *cacos_right(COMPLEX *z, NUMBER *e) {
     COMPLEX *v = c_sub(z, is);  // u * v = z^2 + s^2 = 1
     comfree(is);
     COMPLEX *l = cln_stable(u, v, 1, e);
-    comfree(u);
-    comfree(v);
     COMPLEX *r = c_divi(l);
     comfree(l);
     return r;

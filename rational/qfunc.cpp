@@ -294,6 +294,10 @@ NUMBER *bi_iroot(NUMBER *q, NUMBER *n) {
         return qretain(&_qzero_);
     if (qcmpi(n, 2) == 0)
         return bi_isqrt(q);
+    // zroot's refusal (the floor of a negative q is negative), made before the
+    // quotient exists that it would leave behind.
+    if (qisneg(q) && ziseven(n->num))
+        math_error("Even root of negative number");
     bool own;
     ZVALUE ip = qintquo(q, 0, &own), r;
     if (qisone(n))

@@ -116,6 +116,8 @@ TEST(Unwind, HeapStaysFlatOverFatalErrors) {
         {"x = appr(list(C), 10^-5 + 0)", "Error 10015 caused errcount to exceed errmax"},
         {"x = sqrt(\"s\", 10^-5 + 0)", "Error 10024 caused errcount to exceed errmax"},
         {"x = strscanf(\"12345/0\", \"%i\", L)", "Error 10001 caused errcount to exceed errmax"},
+        {"x = iroot(-7/2, 2^63)", "Even root of negative number"},
+        {"x = acosh(0, 2^64 + 1)", "logarithm of zero"},
         // Pointers the routine made, and the functions of evaluations cut short.
         {"x = -C", FACT, 4000},
         {"x = eval(\"-C\")", FACT, 4000},
