@@ -7,15 +7,15 @@ build's host as well, measured after each of some counts: a size that grows
 with the count is reported as "memory grows".
 
     run_gen.py [--host PATH] [--memhost PATH] [--seed S] [--count N] [--jobs J]
-               [--timeout T] [--keep DIR] [--leaks]
+               [--timeout T] [--keep DIR] [--no-leaks]
                [--avoid opassign,scan,slow,alias,churn,unwind]
 
 The host defaults to build-asan/tests/scripthost (configure with
 -DVELK_TESTS=ON -DVELK_SANITIZE=ON), the memory host to build/tests/scripthost:
 under the sanitizer, even without its quarantine, a section runs four times
-slower and some grow where the program does not. Leaks are not checked unless
---leaks: a fatal error leaves what the frames it unwound had allocated. Exit
-status 1 when anything was found.
+slower and some grow where the program does not. Leaks are checked too (what a
+fatal error unwinds is released by the restart) unless --no-leaks. Exit status 1
+when anything was found.
 """
 import argparse
 import concurrent.futures
@@ -124,7 +124,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--timeout", type=float, default=30)
     ap.add_argument("--keep", default="gen-findings")
-    ap.add_argument("--leaks", action="store_true")
+    ap.add_argument("--no-leaks", dest="leaks", action="store_false")
     ap.add_argument("--avoid", default="", help="shapes of known classes to leave out "
                     "(gen_scripts.Gen), separated by commas")
     a = ap.parse_args()
