@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <ftw.h>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -428,11 +429,29 @@ bool emptydir(const std::string &p) {
     return n == 0;
 }
 
+// Sets TMPDIR for a test and gives the old value back: later tests in the same
+// process make their scan temporaries where it names.
+struct TmpdirFor {
+    std::optional<std::string> old;
+    explicit TmpdirFor(const std::string &dir) {
+        if (const char *t = getenv("TMPDIR"))
+            old = t;
+        set(dir);
+    }
+    void set(const std::string &dir) { setenv("TMPDIR", dir.c_str(), 1); }
+    ~TmpdirFor() {
+        if (old)
+            setenv("TMPDIR", old->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+};
+
 // The formatted scans' refusals and results; a string scan whose field is an
 // exponent past the limit assigns 10116 and leaves no file behind.
 TEST(ScanBuiltins, FormattedScans) {
     Dir d, tmp;
-    setenv("TMPDIR", tmp.path.c_str(), 1);
+    TmpdirFor tmpdir(tmp.path);
     VALUE x = vnull(), y = vnull();
     EXPECT_EQ(run("strscanf", {vstr("12 abc"), vstr("%f %s"), vaddr(&x), vaddr(&y)}), "2");
     EXPECT_EQ(taken(x), "12");
@@ -453,7 +472,7 @@ TEST(ScanBuiltins, FormattedScans) {
     EXPECT_EQ(run("strscanf", {vstr("1"), vnum("1"), vaddr(&x)}), "error 10096");
     EXPECT_EQ(run("strscanf", {vstr("1"), vstr("%i"), vnum("1")}), "error 10097");
     // no temporary file can be made: the platform's reason, not null
-    setenv("TMPDIR", (d / "missing").c_str(), 1);
+    tmpdir.set(d / "missing");
     EXPECT_EQ(run("strscanf", {vstr("1"), vstr("%i"), vaddr(&x)}),
               "error " + std::to_string(ENOENT));
     EXPECT_EQ(x.type, V_NULL);
@@ -541,8 +560,11 @@ TEST(FileBuiltins, AdoptedDescriptor) {
     Dir d;
     spit(d / "f", "old\n");
     int fd = open((d / "f").c_str(), O_RDWR);
-    ASSERT_GE(dup2(fd, 3), 0);
-    close(fd);
+    ASSERT_GE(fd, 0);
+    if (fd != 3) {   // 3 is the lowest free number when the process has no others
+        ASSERT_GE(dup2(fd, 3), 0);
+        close(fd);
+    }
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(d.path.c_str()), 0);

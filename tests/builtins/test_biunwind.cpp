@@ -136,6 +136,13 @@ TEST(Unwind, HeapStaysFlatOverFatalErrors) {
         // A value left behind per error is 48 bytes at the least.
         EXPECT_LT(after, before + 16 * RUNS) << after - before << " bytes more";
     }
+    // The routines stay defined and the globals set for the tests after in the
+    // same process: "precedes" and "accept" would fail every sort and search.
+    for (const char *f : {"pick", "c_add", "c_sub", "c_mul", "c_div", "c_inv", "c_rel",
+                          "c_test", "c_mod", "c_root", "c_scale", "c_shift", "c_inc",
+                          "c_neg", "accept", "precedes"})
+        undefinefunc(f);
+    EXPECT_EQ(commands("F = L = C = M = M3 = V = 0\n"), "<returned>");
     conf->resource_debug = debug;
 }
 

@@ -52,6 +52,11 @@ ProcResult run_process(const std::string &path, const std::vector<std::string> &
         }
         if (in < 0 || o < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(fileno(err), 2) < 0)
             _exit(127);
+        // The child starts with the standard three only: descriptors this process
+        // has open (the other tests' files, the streams above) are not its own.
+        long top = sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (top > 0 && top < 65536 ? top : 65536); fd++)
+            close(fd);
         execv(path.c_str(), args.data());
         _exit(127);
     }
