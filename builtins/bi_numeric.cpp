@@ -92,7 +92,7 @@ VALUE bi_mod(int count, VALUE **vals) {
 // The mode is a kept value, freed whatever a routine makes of it or if one fails.
 VALUE bi_mmin(VALUE *a, VALUE *b) {
     VALUE *m = keep_value();
-    *m = shared(itoq(16));
+    *m = numberresult(itoq(16));
     VALUE r;
     modvalue(a, b, m, &r);
     keep_end();
@@ -158,7 +158,7 @@ static VALUE withbound(void (*op)(VALUE *, VALUE *, VALUE *, VALUE *), int count
         return r;
     }
     VALUE *ev = keep_value();
-    *ev = shared(qretain(currentepsilon()));
+    *ev = numberresult(qretain(currentepsilon()));
     op(vals[0], vals[1], ev, &r);
     keep_end();
     return r;
