@@ -6,8 +6,9 @@
 // instead of recursing, so a list nested a million deep is walked like a flat
 // one. Walks that may run script code (object routines inside an addition) hold
 // every list they are in and step by position, so that the script may change or
-// release them, and end when a quit or abort in that code stops the run. Temporaries belong to the walk, so that one a fatal error
-// abandons is freed by the next walk rather than lost.
+// release them, and end when a quit or abort in that code stops the run. Their
+// temporaries are kept values, which the pointer sweep sees and the reset after a
+// fatal error frees.
 #include "engine/engine.h"
 #include "values/list.h"
 
@@ -15,7 +16,7 @@
 
 namespace velk {
 
-// ---- the cursor stack and the temporaries
+// ---- the cursor stack
 
 struct CURSOR {
     LIST *list;
@@ -24,27 +25,19 @@ struct CURSOR {
     bool held;
 };
 
-// One record per walk in progress: where its cursors and temporaries start and
-// the frame of the routine that runs it. A walk unwound by a fatal error leaves
-// its record behind; the next walk begun in that frame or above it drops it and
-// frees its temporaries (a walk in progress is always in a caller's frame, which
-// lies above).
+// One record per walk in progress: where its cursors start and the frame of the
+// routine that runs it. A walk unwound by a fatal error leaves its record behind;
+// the next walk begun in that frame or above it drops it (a walk in progress is
+// always in a caller's frame, which lies above).
 struct WALK {
     const char *frame;
     long cursorbase;
-    long tempbase;
 };
 
 static CURSOR *cursors;
 static long ncursors, maxcursors;
 static WALK *walks;
 static long nwalks, maxwalks;
-
-// Temporaries in chunks that never move, so that a pointer to one stays good
-// while nested walks add more.
-constexpr long TEMPCHUNK = 256;
-static VALUE **tempchunks;
-static long ntemps, ntempchunks, maxtempchunks;
 
 void *nestgrow(void *p, long *max, size_t size) {
     long n = *max ? 2 * *max : 64;
@@ -55,46 +48,16 @@ void *nestgrow(void *p, long *max, size_t size) {
     return q;
 }
 
-static VALUE *tempat(long i) {
-    return &tempchunks[i / TEMPCHUNK][i % TEMPCHUNK];
-}
-
-// A null temporary of the running walk, freed when the walk ends.
-static VALUE *newtemp(void) {
-    if (ntemps == ntempchunks * TEMPCHUNK) {
-        if (ntempchunks == maxtempchunks)
-            tempchunks = (VALUE **)nestgrow(tempchunks, &maxtempchunks, sizeof(VALUE *));
-        VALUE *c = (VALUE *)malloc(sizeof(VALUE) * TEMPCHUNK);
-        if (c == nullptr)
-            math_error("Values nested too deeply");
-        tempchunks[ntempchunks++] = c;
-    }
-    VALUE *v = tempat(ntemps++);
-    v->type = V_NULL;
-    v->subtype = 0;
-    return v;
-}
-
-static void droptemps(long base) {
-    while (ntemps > base)
-        freevalue(tempat(--ntemps));
-}
-
 static void walkbegin(const char *frame) {
-    while (nwalks > 0 && walks[nwalks - 1].frame <= frame) {
-        WALK &w = walks[--nwalks];
-        droptemps(w.tempbase);
-        ncursors = w.cursorbase;
-    }
+    while (nwalks > 0 && walks[nwalks - 1].frame <= frame)
+        ncursors = walks[--nwalks].cursorbase;
     if (nwalks == maxwalks)
         walks = (WALK *)nestgrow(walks, &maxwalks, sizeof(WALK));
-    walks[nwalks++] = WALK{frame, ncursors, ntemps};
+    walks[nwalks++] = WALK{frame, ncursors};
 }
 
 static void walkend(void) {
-    WALK &w = walks[--nwalks];
-    droptemps(w.tempbase);
-    ncursors = w.cursorbase;
+    ncursors = walks[--nwalks].cursorbase;
 }
 
 static long walkbase(void) {
@@ -182,13 +145,13 @@ void nestedlistinvsum(LIST *l, VALUE *acc) {
             descend(e->v_list, true);
             continue;
         }
-        VALUE *inv = newtemp();
+        VALUE *inv = keep_value();
         invertvalue(e, inv);
         VALUE sum;
         addvalue(acc, inv, &sum);
         freevalue(acc);
         *acc = sum;
-        droptemps(ntemps - 1);
+        keep_end();
     }
     leaveall();
 }
@@ -277,12 +240,11 @@ int polyevaluate(LIST *clist, LISTELEM *x, VALUE *result) {
 
 // From the last coefficient to the first: the result so far times x, plus the
 // coefficient (a list coefficient evaluated in the remaining variables; an empty
-// one adds nothing). The running result and each nested value are temporaries of
-// the walk until the end.
+// one adds nothing). The running result and each nested value are kept values:
+// routines run while they hold what earlier ones returned.
 static int polyhorner(LIST *clist, LISTELEM *x, VALUE *result) {
-    walkbegin((const char *)__builtin_frame_address(0));
-    VALUE *acc = newtemp();
-    VALUE *sub = newtemp();
+    VALUE *acc = keep_value();
+    VALUE *sub = keep_value();
     bool have = false;
     keep_hold(V_LIST, clist);
     for (long pos = clist->count - 1; pos >= 0 && !execstopping(); pos--) {
@@ -308,9 +270,11 @@ static int polyhorner(LIST *clist, LISTELEM *x, VALUE *result) {
         have = true;
     }
     keep_end();
+    keep_end();
     if (have)
-        movevalue(acc, result);
-    walkend();
+        *result = keep_take(acc);
+    else
+        keep_end();
     return have;
 }
 

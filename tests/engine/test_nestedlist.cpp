@@ -421,7 +421,7 @@ TEST(NestedList, AFatalErrorMidwayLeavesNothing) {
     freevalue(&l);
 
     // A polynomial abandoned inside a nested coefficient: its partial results are
-    // freed by the next walk. ("x", 5) at 1 adds "x" to 5.
+    // kept values, freed by the reset. ("x", 5) at 1 adds "x" to 5.
     VALUE c = vlist({vlist({etest::vstr("x"), etest::vnum("5")}),
                      etest::vnum("12345678901234567890")});
     LIST *x = tlist({etest::vnum("98765432109876543210"), etest::vnum("1")});
@@ -436,9 +436,8 @@ TEST(NestedList, AFatalErrorMidwayLeavesNothing) {
     resetvaluestack();
     errmax = 20;
     errcount = 0;
-    EXPECT_NE(live(), before);   // the product 1234...*9876... is still held
+    EXPECT_EQ(live(), before);   // the product 1234...*9876... too
     EXPECT_EQ(nestedlistcount(c.v_list), 3);
-    EXPECT_EQ(live(), before);
     listfree(x);
     freevalue(&c);
 }
