@@ -283,17 +283,20 @@ MATRIX *matpowi(MATRIX *m, NUMBER *q) {
         return matcopy(m);
     case 2:
         return matsquare(m);
-    case 3:
-    case 4:
-    case -2:
+    case -1:
+        return matinv(m);
+    }
+    // m is read again after routines have run: held, so that one releasing it
+    // leaves it to the end of the power.
+    keep_hold(V_MATRIX, m);
+    if (e == 3 || e == 4 || e == -2) {
         t = e == -2 ? matinv(m) : matsquare(m);
         keep_result(V_MATRIX, t);
         res = e == 3 ? matmul(m, t) : matsquare(t);
         keep_end();
         matfree(t);
+        keep_end();
         return res;
-    case -1:
-        return matinv(m);
     }
     MATRIX *b = m;
     if (e < 0) {
@@ -318,6 +321,7 @@ MATRIX *matpowi(MATRIX *m, NUMBER *q) {
         keep_end();
         matfree(b);
     }
+    keep_end();
     return p;
 }
 
