@@ -31,7 +31,9 @@ static LISTELEM *elemalloc(VALUE *vp) {
 }
 
 // While a walk holds the list, its removed elements stay allocated (their values
-// moved out), so that nothing the walk may still reach is freed under it.
+// moved out), so that nothing the walk may still reach is freed under it. A
+// routine the walk runs may still store into one through the address it was
+// given: the value goes with the element (listburymorgue).
 static void elemfree(LIST *lp, LISTELEM *ep) {
     if (lp->holds > 0) {
         ep->next = lp->morgue;
@@ -296,12 +298,18 @@ void listfree(LIST *lp) {
         free(ep);
         ep = next;
     }
-    while ((ep = lp->morgue) != nullptr) {
-        lp->morgue = ep->next;
-        free(ep);
-    }
+    listburymorgue(lp);
     free(lp->index);
     free(lp);
+}
+
+void listburymorgue(LIST *lp) {
+    while (LISTELEM *ep = lp->morgue) {
+        lp->morgue = ep->next;
+        if (ep->value.type != V_NULL)
+            freevalue(&ep->value);
+        free(ep);
+    }
 }
 
 void listreverse(LIST *lp) {

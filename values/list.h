@@ -54,6 +54,9 @@ LIST *listquo(LIST *lp, VALUE *v2, VALUE *v3);
 LIST *listmod(LIST *lp, VALUE *v2, VALUE *v3);
 void listfree(LIST *lp);
 void listprint(LIST *lp, long max);
+// Frees the elements removed while the list was held, with whatever routines
+// stored into them meanwhile; for the end of the last hold.
+void listburymorgue(LIST *lp);
 
 // Appends *vp itself, taken over rather than copied (released when there is no
 // memory for the element).

@@ -75,15 +75,10 @@ static void endentry(const KEEP &k) {
         // The last hold frees a record whose release came meanwhile, and a list's
         // elements removed meanwhile.
         if (--*holdsof(k.type, k.agg) == 0) {
-            if (doomedof(k.type, k.agg)) {
+            if (doomedof(k.type, k.agg))
                 nest_free(k.type, k.agg);
-            } else if (k.type == V_LIST) {
-                LIST *lp = (LIST *)k.agg;
-                while (LISTELEM *ep = lp->morgue) {
-                    lp->morgue = ep->next;
-                    free(ep);
-                }
-            }
+            else if (k.type == V_LIST)
+                listburymorgue((LIST *)k.agg);
         }
         return;
     case KEEP_SCRATCH:
