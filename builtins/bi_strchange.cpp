@@ -18,21 +18,11 @@ enum : int {
     E_STRTOLOWER = 10434,
 };
 
-// The record of string value v, made v's own: kept when v is its only holder,
-// else replaced in v by a fresh copy. Callers change nothing in an empty string,
-// so _nullstring_ never reaches this.
+// A string value's record is changed in place only when the value is its only
+// holder; else the value gets a copy (ownstring). Callers change nothing in an
+// empty string, so _nullstring_ never reaches this.
 static bool soleholder(const STRING *s) {
     return s->links == 1 && s->next != strconstmark && s != &_nullstring_;
-}
-
-static STRING *ownrecord(VALUE *v) {
-    STRING *s = v->v_str;
-    if (soleholder(s))
-        return s;
-    STRING *c = stringcopy(s);
-    sfree(s);
-    v->v_str = c;
-    return c;
 }
 
 // Maps n octets from src to dst (the same place for a change in place): the 26
@@ -61,8 +51,9 @@ static VALUE changecase(VALUE *v, int err, unsigned char first, int delta) {
     if (c == nullptr)
         math_error("Malloc failed for stringcopy");
     mapcase((unsigned char *)c->text, (const unsigned char *)s->text, s->len, first, delta);
-    sfree(s);
     v->v_str = c;
+    stringcopied(v, s, c);
+    sfree(s);
     return stringresult(slink(c));
 }
 
@@ -76,7 +67,7 @@ VALUE bi_strcpy(VALUE *v1, VALUE *v2) {
         return errorresult(E_STRCPY);
     if (v1->v_str->len == 0)
         return stringresult(slink(v1->v_str));
-    STRING *s1 = ownrecord(v1);
+    STRING *s1 = ownstring(v1);
     return stringresult(stringcpy(s1, v2->v_str));
 }
 
@@ -87,7 +78,7 @@ VALUE bi_strncpy(VALUE *v1, VALUE *v2, VALUE *n) {
                                           : (size_t)n->v_num->num.digits[0];
     if (v1->v_str->len == 0 || count == 0)
         return stringresult(slink(v1->v_str));
-    STRING *s1 = ownrecord(v1);
+    STRING *s1 = ownstring(v1);
     return stringresult(stringncpy(s1, v2->v_str, count));
 }
 
@@ -107,7 +98,7 @@ VALUE bi_setbit(int count, VALUE **vals) {
     long index = (long)n->v_num->num.digits[0];
     if (index / 8 >= v->v_str->len)
         return errorresult(E_SETBIT2);
-    stringsetbit(ownrecord(v), index, set);
+    stringsetbit(ownstring(v), index, set);
     VALUE r{};
     r.type = V_NULL;
     return r;

@@ -210,6 +210,19 @@ OCTET *liveoctet(VALUE *entry);        // the octet of an octet entry, checked
 // live first (a stale one frees val and is the fatal error), and storage the old
 // value held moves the epoch, so that later addresses into it are checked again.
 void storethrough(VALUE *entry, VALUE *val);
+// The non-empty string of value h made h's own before a change in place: a record
+// that others share, or a string constant, is replaced in h by a copy (others keep
+// the old text, unchanged), with stringcopied's moves.
+STRING *ownstring(VALUE *h);
+// h, which held old, now holds mine, a copy of it for h alone, and old is not yet
+// released: the epoch moves, and the octet entries and octet pointers made through
+// h into old's text move to the same octets of mine, so that they still designate
+// h's string.
+void stringcopied(VALUE *h, STRING *old, STRING *mine);
+// An octet pointer moved from from to to within the text of the string it was made
+// through is remembered as made through that string too, so that it follows the
+// string as the pointer it came from does.
+void ptrderived(const void *from, const void *to);
 // ABORT's flag for the command reader (engine/opprint.cpp).
 extern uint8_t abortflag;
 // Tests run C++ inside compiled code through NOP: while this is set, NOP calls it

@@ -503,6 +503,22 @@ void storethrough(VALUE *entry, VALUE *val) {
     releasing(old);
 }
 
+void stringcopied(VALUE *h, STRING *old, STRING *mine) {
+    addrepoch++;   // other addresses into the holder's old text now lead elsewhere
+    ptrmovetext(h, old, mine);
+}
+
+STRING *ownstring(VALUE *h) {
+    STRING *old = h->v_str;
+    if (old->links <= 1 && old->next != strconstmark)
+        return old;
+    STRING *mine = stringcopy(old);
+    h->v_str = mine;
+    stringcopied(h, old, mine);
+    sfree(old);
+    return mine;
+}
+
 OCTET *writableoctet(VALUE *e) {
     OCTET *o = liveoctet(e);
     TRAIL *t = trailof(e);
@@ -511,21 +527,10 @@ OCTET *writableoctet(VALUE *e) {
     TRAILSTEP *s = &t->step[t->depth - 1];
     if (s->type != V_STRING || s->holder == nullptr)
         return o;
-    STRING *str = (STRING *)s->rec;
-    if (str->links <= 1 && str->next != strconstmark)
-        return o;
-    // Others see this text, or compiled code does: the holder gets a copy of its own.
-    STRING *mine = stringcopy(str);
-    long off = (long)(o - (OCTET *)str->text);
-    s->holder->v_str = mine;
-    sfree(str);
-    addrepoch++;   // other addresses into the holder's old text now lead elsewhere
-    o = (OCTET *)mine->text + off;
-    e->v_octet = o;
-    s->rec = mine;
-    t->addr = o;
-    t->epoch = addrepoch;
-    return o;
+    // Others see this text, or compiled code does: the holder gets a copy of its
+    // own, and this entry moves with it.
+    ownstring(s->holder);
+    return e->v_octet;
 }
 
 } // namespace velk

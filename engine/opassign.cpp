@@ -432,12 +432,7 @@ static OCTET *initoctet(VALUE *s, int64_t k, int *err) {
             return nullptr;
         }
         // Others share the text, or it is compiled code's: the structure gets its own.
-        if (str->links > 1 || str->next == strconstmark) {
-            s->v_str = stringcopy(str);
-            sfree(str);
-            addrepoch++;
-        }
-        return (OCTET *)s->v_str->text + k;
+        return (OCTET *)ownstring(s)->text + k;
     }
     BLOCK *b = s->type == V_NBLK ? s->v_nblock->blk : s->v_block;
     if (b == nullptr || b->data == nullptr) {

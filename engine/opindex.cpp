@@ -8,7 +8,6 @@
 #include "values/matrix.h"
 #include "values/object.h"
 #include "values/str.h"
-#include "values/strindex.h"   // strconstmark: constants are never written in place
 
 namespace velk {
 
@@ -116,14 +115,8 @@ void o_indexaddr(FUNCDEF *, int64_t n, int64_t w) {
         long i = smallindex(ix, "string");
         if (i < 0 || i >= target->v_str->len)
             math_error("Index out of bounds for string");
-        STRING *str = target->v_str;
         // Written: others that share the text, and compiled code, keep theirs.
-        if (w && (str->links > 1 || str->next == strconstmark)) {
-            target->v_str = stringcopy(str);
-            sfree(str);
-            str = target->v_str;
-            addrepoch++;
-        }
+        STRING *str = w ? ownstring(target) : target->v_str;
         OCTET *o = (OCTET *)str->text + i;
         trailstep(var, from, target, str, V_STRING, 0, o, true);
         result.type = V_OCTET;

@@ -102,6 +102,7 @@ struct PTRSLOT {
 static PTRSLOT *ptrtable;
 static long ptrsize;    // a power of two, or 0
 static long ptrcount;
+static long ptroctets;  // the keys of octets among them
 
 static uintptr_t ptrkey(const void *addr, bool octet) {
     return ((uintptr_t)addr << 1) | (octet ? 1u : 0u);
@@ -139,6 +140,7 @@ static void ptrstore(const void *addr, bool octet, const TRAIL *t) {
     PTRSLOT *s = ptrslot(ptrtable, ptrsize, k);
     if (s->key == 0) {
         ptrcount++;
+        ptroctets += octet;
         s->key = k;
         s->gen = ptrgen++;
     }
@@ -163,7 +165,7 @@ void ptrremember(VALUE *entry) {
 }
 
 bool ptroctetsin(const void *lo, const void *hi, long budget) {
-    if (ptrcount == 0)
+    if (ptroctets == 0)
         return false;
     if (ptrsize > budget)
         return true;
@@ -173,6 +175,92 @@ bool ptroctetsin(const void *lo, const void *hi, long budget) {
             return true;
     }
     return false;
+}
+
+// ---- a string's text copied for one holder: octets made through that holder
+// follow it
+
+// Whether trail t designates an octet of old's text as held by holder.
+static bool viaholder(const TRAIL *t, const VALUE *holder, const STRING *old) {
+    if (t->depth == 0)
+        return false;
+    const TRAILSTEP &s = t->step[t->depth - 1];
+    return s.type == V_STRING && s.holder == holder && s.rec == old;
+}
+
+namespace {
+struct TEXTMOVE {
+    VALUE *holder;
+    STRING *old, *mine;
+};
+} // namespace
+
+static bool intext(const void *p, const STRING *s) {
+    uintptr_t a = (uintptr_t)p, b = (uintptr_t)s->text;
+    return a >= b && a - b < (uintptr_t)s->len;
+}
+
+// A pointer value into the old text, remembered as made through the holder, is
+// moved to the same octet of the copy, which is remembered with the same trail.
+static bool movevisit(VALUE *v, void *arg) {
+    const TEXTMOVE *m = (const TEXTMOVE *)arg;
+    if (v->type != V_OPTR || !intext(v->v_optr, m->old))
+        return false;
+    TRAIL *t = ptrfind(v->v_optr, true);
+    if (t == nullptr || !viaholder(t, m->holder, m->old))
+        return false;
+    TRAIL n = *t;   // ptrstore may move the table
+    OCTET *o = (OCTET *)m->mine->text + ((const char *)v->v_optr - m->old->text);
+    n.addr = o;
+    n.step[n.depth - 1].rec = m->mine;
+    n.epoch = addrepoch;
+    ptrstore(o, true, &n);
+    v->v_optr = o;
+    return false;
+}
+
+static void movekept(VALUE *v, void *arg) {
+    walkvalue(v, movevisit, arg);
+}
+
+void ptrmovetext(VALUE *holder, STRING *old, STRING *mine) {
+    TEXTMOVE m{holder, old, mine};
+    // Octet entries of the stack carry their trails.
+    for (VALUE *e = valuestack + 1; e <= stackptr; e++) {
+        TRAIL *t = trailof(e);
+        if (e->type != V_OCTET || !intext(e->v_octet, old) || t->addr != e->v_octet ||
+            !viaholder(t, holder, old))
+            continue;
+        OCTET *o = (OCTET *)mine->text + ((const char *)e->v_octet - old->text);
+        e->v_octet = o;
+        t->addr = o;
+        t->step[t->depth - 1].rec = mine;
+        t->epoch = addrepoch;
+    }
+    // Pointer values lie anywhere: all of them are walked, but only when the
+    // registry has one made through the holder.
+    bool any = false;
+    for (long i = 0; i < ptrsize && !any && ptroctets > 0; i++) {
+        uintptr_t k = ptrtable[i].key;
+        any = (k & 1) && intext((const void *)(k >> 1), old) &&
+              viaholder(&ptrtable[i].t, holder, old);
+    }
+    if (!any)
+        return;
+    walkallvalues(movevisit, &m);
+    keep_visit(movekept, &m);
+}
+
+void ptrderived(const void *from, const void *to) {
+    TRAIL *t = ptrfind(from, true);
+    if (t == nullptr || t->depth == 0)
+        return;
+    const TRAILSTEP &s = t->step[t->depth - 1];
+    if (s.type != V_STRING || !intext(to, (const STRING *)s.rec) || ptrfind(to, true) != nullptr)
+        return;
+    TRAIL n = *t;   // ptrstore may move the table
+    n.addr = (void *)to;
+    ptrstore(to, true, &n);
 }
 
 bool ptrrecall(void *addr, bool octet, TRAIL *out) {
@@ -492,9 +580,12 @@ static long slotsfor(long count) {
 }
 
 static void ptrletgo() {
-    long keep = 0;
+    long keep = 0, octets = 0;
     for (long i = 0; i < ptrsize; i++)
-        keep += ptrtable[i].key != 0 && keptslot(&ptrtable[i]);
+        if (ptrtable[i].key != 0 && keptslot(&ptrtable[i])) {
+            keep++;
+            octets += ptrtable[i].key & 1;
+        }
     if (keep == ptrcount)
         return;
     long n = slotsfor(keep);
@@ -508,6 +599,7 @@ static void ptrletgo() {
     ptrtable = t;
     ptrsize = n;
     ptrcount = keep;
+    ptroctets = octets;
 }
 
 static HELD *survivors;   // what the sweep keeps, while the table is rebuilt
@@ -629,13 +721,21 @@ void o_ptr(FUNCDEF *) {
         e->type = V_VPTR;
         e->v_vptr = e->v_addr;
         break;
-    case V_OCTET:
+    case V_OCTET: {
         checkoctet(e);
+        // A pointer into a text that several strings share could not tell whose
+        // octet it designates, nor follow its string when a write copies it: the
+        // string it was made through gets a text of its own first.
+        TRAIL *t = trailof(e);
+        if (t->addr == e->v_octet && t->depth > 0 && t->step[t->depth - 1].type == V_STRING &&
+            t->step[t->depth - 1].holder != nullptr)
+            ownstring(t->step[t->depth - 1].holder);
         maybesweep();
         ptrremember(e);
         e->type = V_OPTR;
         e->v_optr = e->v_octet;
         break;
+    }
     default:
         math_error("Addressing non-addressable type");
     }

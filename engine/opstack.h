@@ -101,7 +101,7 @@ void notenblocks(void);
 // The fatal error of a stale address.
 [[noreturn]] void staleaddress(void);
 // The octet of an octet entry, made safe to write: a string that others share, or
-// a string constant, is first copied for the value that holds it.
+// a string constant, is first copied for the value that holds it (ownstring).
 OCTET *writableoctet(VALUE *e);
 
 // Storage that addresses can designate: released or moved, it moves the epoch.
@@ -138,6 +138,9 @@ bool ptrrecall(void *addr, bool octet, TRAIL *t);
 // Whether an octet pointer remembered may lie in [lo, hi): true also when there are
 // more than budget entries to look at.
 bool ptroctetsin(const void *lo, const void *hi, long budget);
+// The octet entries and pointers made through holder into old's text now designate
+// the same octets of mine, the holder's copy of it (stringcopied).
+void ptrmovetext(VALUE *holder, STRING *old, STRING *mine);
 // Number and string pointers: the records pointed at are held by a registry so that
 // they are never recycled under a pointer; a record held by nothing else reads null.
 void ptrhold(void *rec, int16_t type);           // takes over one reference

@@ -2,10 +2,10 @@
 // numbers, files, matrices and lists. Every check comes before the first write, so
 // a refused copy leaves the destination as it was; only a short file transfer may
 // leave part of its data behind.
+#include "engine/engine.h"   // ownstring
 #include "values/block.h"
 #include "values/matrix.h"
 #include "values/str.h"
-#include "values/strindex.h"
 #include "host/files.h"
 
 #include <climits>
@@ -104,18 +104,6 @@ static int toblock(const OCTET *src, long n, BLOCK *blk, long dsi, bool noreloca
     return 0;
 }
 
-// Strings are shared: the destination value gets a record of its own before any
-// of its octets change.
-static STRING *ownstring(VALUE *v) {
-    STRING *s = v->v_str;
-    if (s->links > 1 || s->next == strconstmark || s == &_nullstring_) {
-        STRING *c = stringcopy(s);
-        sfree(s);
-        v->v_str = c;
-    }
-    return v->v_str;
-}
-
 // The clamped rows into a string: octets srclen - ssi on from base + ssi.
 static int tostring(const OCTET *base, long srclen, long ssi, long num, VALUE *dst, long dsi) {
     if (dsi < 0)
@@ -123,7 +111,9 @@ static int tostring(const OCTET *base, long srclen, long ssi, long num, VALUE *d
     long n = clamp(num, srclen - ssi, dst->v_str->len - dsi);
     if (n == 0)
         return 0;
-    // the source may lie in the old record, which other holders keep alive
+    // Strings are shared: the destination value gets a record of its own before
+    // any of its octets change. The source may lie in the old record, which other
+    // holders keep alive.
     STRING *s = ownstring(dst);
     memmove(s->text + dsi, base + ssi, (size_t)n);
     return 0;

@@ -3,6 +3,7 @@
 // aggregates to their element-wise routines and objects to their routines, and any
 // other combination becomes an error value.
 #include "values/valueops.h"
+#include "engine/engine.h"   // ptrderived
 #include "values/matrix.h"
 
 namespace velk {
@@ -137,6 +138,8 @@ static void movepointer(VALUE *v, NUMBER *n, bool back, VALUE *r) {
     r->v_vptr = (VALUE *)p;
     r->type = v->type;
     r->subtype = 0;
+    if (v->type == V_OPTR)
+        ptrderived(v->v_optr, r->v_optr);
 }
 
 // ---- binary operators
@@ -1092,6 +1095,7 @@ static void stepvalue(VALUE *v, int step, VALUE *vres) {
     case V_OPTR:
         vres->v_optr = (OCTET *)((uintptr_t)v->v_optr + (uintptr_t)(long)step);
         vres->type = V_OPTR;
+        ptrderived(v->v_optr, vres->v_optr);
         break;
     default:
         if (v->type < 0 || (v->type == V_NULL && step > 0))
