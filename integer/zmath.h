@@ -60,7 +60,11 @@ extern const std::array<unsigned char, 256> popcnt_table;
 
 // Raised by a host (from a signal handler, say) to stop a computation inside its
 // arithmetic: the next digit allocation is the fatal error "Calculation aborted".
-// reinit_library clears it.
+// reinit_library clears it. Such a stop comes in the middle of a step, whose own
+// temporaries (digit arrays of the order of its operands) stay allocated, lost to
+// each stop; interruptlevel (host/host.h), which stops between statements or
+// opcodes and loses nothing, is the stop for time limits on scripts, this the last
+// resort for one operation that runs too long.
 extern volatile int math_abort_request;
 
 // ---- inline predicates on a ZVALUE
