@@ -88,8 +88,8 @@ static void accumulate(VALUE *acc, VALUE *term) {
 struct FOLDLEVEL {
     LIST *list;
     long pos;     // the next position
-    VALUE *acc;   // this level's fold so far: a kept value, which routines that
-                  // get its address may store pointers into
+    VALUE acc;    // this level's fold so far, kept (keep_slot): routines that get
+                  // its address may store pointers into it
     bool done;    // an error value ended this level
 };
 
@@ -142,7 +142,7 @@ static FOLDLEVEL *enter(LIST *l) {
     FOLDLEVEL *f = level(nlevels);
     f->list = l;
     f->pos = 0;
-    f->acc = keep_value();
+    keep_slot(&f->acc);
     f->done = false;
     nlevels++;
     return f;
@@ -151,7 +151,7 @@ static FOLDLEVEL *enter(LIST *l) {
 // Leaves the innermost level; its accumulator goes to the caller.
 static VALUE leave(void) {
     FOLDLEVEL *f = level(--nlevels);
-    VALUE v = keep_take(f->acc);
+    VALUE v = keep_take(&f->acc);
     keep_end();
     return v;
 }
@@ -196,14 +196,14 @@ static VALUE listfold(LIST *l, int kind) {
             switch (kind) {
             case FOLD_MIN:
             case FOLD_MAX:
-                if (e->type == V_RATIONAL && f->acc->type == V_RATIONAL) {
+                if (e->type == V_RATIONAL && f->acc.type == V_RATIONAL) {
                     // two rationals: the element is copied only when it wins
                     int sign;
-                    order(e, f->acc, &sign);
+                    order(e, &f->acc, &sign);
                     if (kind == FOLD_MAX ? sign > 0 : sign < 0) {
-                        qrelease(f->acc->v_num);
-                        f->acc->v_num = qretain(e->v_num);
-                        f->acc->subtype = e->subtype;
+                        qrelease(f->acc.v_num);
+                        f->acc.v_num = qretain(e->v_num);
+                        f->acc.subtype = e->subtype;
                     }
                     continue;
                 }
@@ -214,8 +214,8 @@ static VALUE listfold(LIST *l, int kind) {
                 break;
             case FOLD_SUM:
                 if (e->type != V_OBJECT) {
-                    accumulate(f->acc, e);
-                    f->done = f->acc->type < 0;
+                    accumulate(&f->acc, e);
+                    f->done = f->acc.type < 0;
                     continue;
                 }
                 *c = objcall(OBJ_SUM, e, nullptr, nullptr);
@@ -226,16 +226,16 @@ static VALUE listfold(LIST *l, int kind) {
             }
         }
         if (kind == FOLD_SUM || kind == FOLD_SSQ) {
-            accumulate(f->acc, c);
+            accumulate(&f->acc, c);
             freevalue(c);
-            f->done = f->acc->type < 0;
-        } else if (f->acc->type == V_NULL) {
-            *f->acc = moveout(c);
+            f->done = f->acc.type < 0;
+        } else if (f->acc.type == V_NULL) {
+            f->acc = moveout(c);
         } else if (c->type == V_NULL) {
             continue;
-        } else if (!extreme(f->acc, c, kind == FOLD_MAX)) {
-            f->acc->type = error_value(kind == FOLD_MAX ? E_LISTMAX : E_LISTMIN);
-            f->acc->subtype = 0;
+        } else if (!extreme(&f->acc, c, kind == FOLD_MAX)) {
+            f->acc.type = error_value(kind == FOLD_MAX ? E_LISTMAX : E_LISTMIN);
+            f->acc.subtype = 0;
             f->done = true;
         }
     }

@@ -256,6 +256,10 @@ VALUE *keep_copy(VALUE *v);
 // freed by the reset if a fatal error ends the fold; keep_take moves it out and
 // ends the entry.
 VALUE *keep_value(void);
+// The same in storage of the caller's, made null: no allocation, for walks that
+// open one at every level. The storage must outlive the entry, also when a fatal
+// error leaves the entry to the reset.
+VALUE *keep_slot(VALUE *slot);
 VALUE keep_take(VALUE *v);
 // A scratch array of at least n pointers for one walk, ended with keep_end; null,
 // with no entry opened, when there is no memory for it.

@@ -10,14 +10,14 @@
 
 namespace velk {
 
-enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH, KEEP_COPY, KEEP_INTS, KEEP_ALLOC };
+enum : int { KEEP_RESULT, KEEP_HOLD, KEEP_SCRATCH, KEEP_COPY, KEEP_SLOT, KEEP_INTS, KEEP_ALLOC };
 
 struct KEEP {
     int kind;
     int16_t type;       // V_LIST, V_MATRIX or V_OBJECT; unused for the other kinds
     bool doomed;        // an object's hold: its release came meanwhile
-    void *agg;          // the aggregate, the scratch array, the copy, the integers
-                        // or the memory
+    void *agg;          // the aggregate, the scratch array, the copy, the slot,
+                        // the integers or the memory
     long count;         // the integers in the array
 };
 
@@ -91,6 +91,9 @@ static void endentry(const KEEP &k) {
         if (k.agg != nullptr)
             freevalue((VALUE *)k.agg);
         free(k.agg);
+        return;
+    case KEEP_SLOT:
+        freevalue((VALUE *)k.agg);
         return;
     case KEEP_INTS:
         for (long i = 0; i < k.count; i++)
@@ -223,6 +226,13 @@ VALUE *keep_value(void) {
     return keep_copy(&none);
 }
 
+VALUE *keep_slot(VALUE *slot) {
+    slot->type = V_NULL;
+    slot->subtype = 0;
+    push(KEEP_SLOT, V_NULL, slot);
+    return slot;
+}
+
 VALUE keep_take(VALUE *v) {
     VALUE r = *v;
     v->type = V_NULL;
@@ -236,6 +246,7 @@ void keep_visit(void (*fn)(VALUE *v, void *arg), void *arg) {
         VALUE v{};
         switch (k.kind) {
         case KEEP_COPY:
+        case KEEP_SLOT:
             if (k.agg != nullptr)
                 fn((VALUE *)k.agg, arg);
             break;
