@@ -5,7 +5,9 @@ scan fields that release or replace the aggregate an operation holds, compound
 assignments through elements, octets and pointers, builtins whose text argument
 is also one of their destinations, and builtins called with extreme arguments.
 Each script is a case in standard-input mode (it reads on after a fatal error)
-with no permissions and an alarm that bounds its time.
+with no permissions and an alarm that bounds its time. Where a fault would show
+only as a wrong value (pointers stored into operands), the script checks itself
+and prints a line that starts with SELFCHECK.
 
 Some scripts end in a memory section: an operation whose C code runs routines
 that make pointers, strings and lists, in a loop, or that end in a fatal error,
@@ -219,6 +221,83 @@ MEMCOUNTS = (10000, 20000, 30000, 40000, 50000)
 STATUS = 'print fgetfile(fopen("/proc/self/status", "r"))'
 
 
+# ---- routines that store into the operands C code hands them. The values stored
+# are pointers to records that lists the script never changes hold (ZV's numbers,
+# ZW's strings), to a global and to ZV's elements, and lists of them; a routine
+# called later in the same operation makes pointers in a loop (zchurn), enough for
+# the pointer registries to sweep while C code holds the operands. Afterwards every
+# pointer the script can reach must read a record of ZV or ZW, or zg: a pointer
+# whose record something else still holds never reads null. A read that ends in a
+# fatal error or reads anything else is reported by the script itself (SELFCHECK).
+# (name, statement, routines): object routines of type zo, and precedes, accept,
+# list_print and mat_print, defined for the operation and undefined after it.
+STOREOPS = [
+    ("min-list", "zm = min(zL)", "min rel"),
+    ("min-args", "zm = min(z0, z1, z2)", "min rel"),
+    ("max-list", "zm = max(zL)", "max rel"),
+    ("max-args", "zm = max(z2, zL, z1)", "max rel"),
+    ("min-nested", "zm = min(list(zL, list(z3)), z1)", "min rel"),
+    ("min-eval", "zm = eval(\"min(zL)\")", "min rel"),
+    ("sum-list", "zm = sum(zL)", "sum add"),
+    ("sum-args", "zm = sum(z0, z1, zL)", "sum add"),
+    ("comb", "zm = comb(z2, 3)", "sub mul div test dec"),
+    ("power", "zm = z1 ^ 5", "mul square"),
+    ("det", "zm = det(zM)", "test mul sub div"),
+    ("inverse", "zm = inverse(zM)", "test inv mul sub"),
+    ("matmul", "zm = zM * zM", "mul add"),
+    ("mattrace", "zm = mattrace(zM)", "add"),
+    ("matsum", "zm = matsum(zM)", "add"),
+    ("cp", "zm = cp(zA, zB)", "mul sub"),
+    ("dp", "zm = dp(zA, zB)", "mul add"),
+    ("sort", "zm = sort(zL)", "rel"),
+    ("sort-precedes", "zm = sort(zL)", "precedes"),
+    ("search", "zm = search(zL, z1)", "accept"),
+    ("cmp", "zm = zL == list(z0, z1, z2)", "cmp"),
+    ("test", "if (z1) zm = zL", "test"),
+    ("print", "print z1, zL", "print"),
+    ("printf", "zm = strprintf(\"%d %d\", z0, zL)", "print"),
+    ("list_print", "print zL", "list_print print"),
+    ("mat_print", "print zM", "mat_print"),
+]
+STOREFOLDS = ("min-", "max-", "sum-")
+# Hooks an operation runs besides its routines: a shape whose lines would run
+# one the script's own lines defined is not drawn (that hook may read standard
+# input, which is the script).
+HOOKSRUN = {"print": ("list_print",), "printf": ("list_print",)}
+# Calls that read standard input: each reads on in the script itself.
+STDIN = re.compile(r"(?<![a-z])f?scanf?\(")
+# Where a routine stores: its parameters, the first element of a hook's aggregate.
+STORETARGETS = {"list_print": ["a[[0]]"], "mat_print": ["a[[0]]", "a[[3]]"]}
+# What it stores into a target's y (T is the target; its x indexes ZV and ZW).
+STOREVALUES = ["&znm(T.x)", "&znm(T.x)", "&ztx(T.x)", "&ztx(T.x)", "&ZV[T.x]", "&zg",
+               "list(&znm(T.x), ztx(T.x))", "list(znm(T.x), &ztx(T.x), list(&zg, &ZV[T.x]))"]
+STORERETURNS = {"rel": "a.x - b.x", "cmp": "a.x != b.x", "test": "1", "print": "0",
+                "precedes": "a.x < b.x", "accept": "a.x == b.x", "list_print": "0",
+                "mat_print": "0"}
+GLOBALROUTINES = ("precedes", "accept", "list_print", "mat_print")
+STOREUNARY = {"min", "max", "sum", "test", "square", "inv", "dec", "print", "list_print",
+              "mat_print"}
+STORESETUP = [
+    "global ZV, ZW, zg, zn, zm, zc, zok, zL, zM, zA, zB, z0, z1, z2, z3",
+    "obj zo {x, y}",
+    "ZV = list(1/3, 4/3, 7/3, 10/3); ZW = list(\"p\" + \"q\", \"r\" + \"s\", \"tu\", \"v\" + \"w\"); zg = 5",
+    "define znm(i) { return ZV[i]; }",
+    "define ztx(i) { return ZW[i]; }",
+    "define zchurn(n) { local i, p; for (i = 0; i < n; i++) p = &(i + 1/2); }",
+    # What a stored value reads: 0 when it is one of the records made to, else 1.
+    "define zin(v) { local i; if (v == zg) return 0; for (i = 0; i < size(ZV); i++) "
+    "if (v == ZV[i] || v == ZW[i]) return 0; return 1; }",
+    "define zck(v, d) { local i, r; if (isptr(v) >= 2) return zin(*v); if (d > 4) return 0; "
+    "r = 0; if (isobj(v)) return zck(v.x, d + 1) + zck(v.y, d + 1); "
+    "if (islist(v) || ismat(v)) for (i = 0; i < size(v); i++) r += zck(v[[i]], d + 1); "
+    "return r; }",
+    "obj zo z0 = {0, 0}; obj zo z1 = {1, 0}; obj zo z2 = {2, 0}; obj zo z3 = {3, 0}",
+]
+# What the script prints when its own check fails: run_gen.py keeps such scripts.
+SELFCHECK = "selfcheck failed: "
+
+
+
 class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
     others: "opassign" (compound assignments whose right side runs script code),
@@ -227,11 +306,20 @@ class Gen:
     format or text is also a destination, address rows given elements of the
     list they change), "churn" (the memory section's loop: routines run by C
     code that make pointers, strings and lists), "unwind" (the memory section's
-    repeated line: such routines ending in a fatal error)."""
+    repeated line: such routines ending in a fatal error), "store" (routines that
+    store pointers into the operands C code hands them while others make enough
+    pointers for a sweep).
 
-    def __init__(self, rnd, avoid=()):
+    The shapes of the last draw on a generator of their own (shapes), so
+    that leaving them out gives the scripts the same seed gave without them."""
+
+    def __init__(self, rnd, avoid=(), shapes=None):
         self.r = rnd
+        self.n = shapes or random.Random(rnd.random())
         self.avoid = set(avoid)
+        # The hooks, accept and precedes the script's own lines define: a shape
+        # undefines what it defines, and those may read standard input.
+        self.defined = set()
         self.slow = "slow" in self.avoid
         self.inroutine = False
         # "slow": no sizes that make one operation run for minutes (10^(2^31) for
@@ -484,6 +572,95 @@ class Gen:
             out += [stmt] * MEMRUNS
         return out
 
+    # ---- the shapes drawn from self.n
+
+    @staticmethod
+    def runs(name, routines):
+        """The global routines and hooks an operation of a shape runs."""
+        return set(routines.split()) | set(HOOKSRUN.get(name, ()))
+
+    def storeroutine(self, role, stores, churns):
+        """A routine of a store shape: it stores into its targets' y, and from
+        some call of the operation on makes pointers in a loop."""
+        params = ["a"] if role in STOREUNARY else ["a", "b"]
+        # What a routine returns its caller keeps: stores go mostly elsewhere.
+        targets = STORETARGETS.get(role, params)
+        if role not in STORERETURNS and len(params) > 1 and self.n.random() < 0.8:
+            targets = params[1:]
+        parts = []
+        if stores:
+            for _ in range(self.n.randint(1, 2)):
+                t = self.n.choice(targets)
+                guard = "isobj(%s)" % t
+                # Stored once, a pointer has to last until the operation ends.
+                if self.n.random() < 0.8:
+                    guard += " && !isptr(%s.y)" % t
+                value = self.n.choice(STOREVALUES).replace("T.", t + ".")
+                parts.append("if (%s) %s.y = %s;" % (guard, t, value))
+        if churns:
+            k = self.n.randint(1, 4)
+            parts.insert(self.n.randint(0, len(parts)),
+                         "if (++zn >= %d && zn < %d) zchurn(%d);" % (
+                             k, k + 3, self.n.choice([1200, 2000, 3000])))
+        if role == "print":
+            parts.append('print "zo",;')
+        name = role if role in GLOBALROUTINES else "zo_" + role
+        return "define %s(%s) { %s return %s; }" % (name, ", ".join(params), " ".join(parts),
+                                                     STORERETURNS.get(role, "a"))
+
+    def storelines(self, first):
+        """Routines that store into the operands an operation's C code hands them,
+        the operation, and the script's check of what they stored."""
+        ops = [o for o in STOREOPS if not self.runs(o[0], o[2]) & self.defined]
+        # The folds hold their operands longest, in the most places: half the draws.
+        folds = [o for o in ops if o[0].startswith(STOREFOLDS)]
+        name, stmt, routines = self.n.choice(folds if self.n.random() < 0.5 else ops)
+        roles = routines.split()
+        out = list(STORESETUP) if first else []
+        # Routines that hand back what they were given store into what their
+        # caller keeps anyway; the others, and second operands, into what only C
+        # code holds.
+        keep = [r for r in roles if r in STORERETURNS or r not in STOREUNARY]
+        if not keep or self.n.random() < 0.25:
+            keep = roles
+        storers = self.n.sample(keep, self.n.randint(1, len(keep)))
+        # The pointers are made best in a routine other than the one that stores.
+        churner = self.n.choice([r for r in roles if r not in storers] or roles)
+        for role in roles:
+            out.append(self.storeroutine(role, role in storers,
+                                         role == churner or self.n.random() < 0.3))
+        out += ["zL = list(z0, z1, z2); mat zM[2, 2] = {z0, z1, z2, z3}; "
+                "mat zA[3] = {z0, z1, z2}; mat zB[3] = {z3, z2, z1}",
+                "zok = 0; zm = 0",
+                "zn = 0; " + stmt,
+                "zc = zck(zm, 0) + zck(zL, 0) + zck(zM, 0) + zck(zA, 0) + zck(zB, 0) + "
+                "zck(list(z0, z1, z2, z3), 0); zok = 1",
+                'if (zok != 1) print "%sstore %s: reading what the routines stored stopped"; '
+                'else if (zc) print "%sstore %s: a stored pointer no longer reads its record"'
+                % (SELFCHECK, name, SELFCHECK, name),
+                "print zc, links(ZV[0]), links(ZW[0])"]
+        out += ["undefine " + r for r in roles if r in GLOBALROUTINES]
+        return out
+
+    def shapes(self):
+        """The blocks of lines of the shapes drawn from self.n, each in order."""
+        blocks = []
+        makers = [("store", self.storelines, 0.45)]
+        for word, make, chance in makers:
+            if word in self.avoid:
+                continue
+            count = 0
+            while self.n.random() < chance and count < 3:
+                blocks.append((word, make))
+                count += 1
+        self.n.shuffle(blocks)
+        made = set()
+        out = []
+        for word, make in blocks:
+            out.append(make(word not in made))
+            made.add(word)
+        return out
+
     def script(self):
         out = [HEADER]
         out.append("global L, M, A, O, s, b, B, P, Q, x, y, G, busy, i, F, T, R, n")
@@ -498,20 +675,36 @@ class Gen:
             out.append(self.define("pt_" + r, ["a", "b", "c"][:n]))
         for h in self.r.sample(HOOKS, self.r.randint(0, 4)):
             out.append(self.define(h, ["a"]))
+            self.defined.add(h)
         if self.r.random() < 0.5:
             out.append(self.define("accept", ["a", "b"]))
+            self.defined.add("accept")
         if self.r.random() < 0.5:
             out.append(self.define("precedes", ["a", "b"]))
+            self.defined.add("precedes")
         out.append(self.define("kill", []))
         out.append(self.define("g", ["a"]))
         out.append(self.define("prune", []))
         out.extend(self.setup())
+        # Where a shape's lines may go: between statements (scanf's data line
+        # follows its call).
+        places = []
         for _ in range(self.r.randint(10, 40)):
+            places.append(len(out))
             if self.r.random() < 0.25:
                 out.extend(self.setup())
             if "alias" not in self.avoid and self.r.random() < 0.02:
                 out.extend(self.aliaslines())
             out.append(self.statement())
+        places.append(len(out))
+        # A shape's lines are read by no scan: where the script reads standard
+        # input, before its first statement.
+        if STDIN.search("\n".join(out)):
+            places = places[:1]
+        blocks = self.shapes()
+        at = sorted(self.n.choice(places) for _ in blocks)
+        for where, block in reversed(list(zip(at, blocks))):
+            out[where:where] = block
         kinds = [k for k in ("churn", "unwind") if k not in self.avoid]
         if kinds and self.r.random() < 0.25:
             out.extend(self.memory(self.pick(kinds)))
@@ -549,7 +742,8 @@ def memscript(text, counts):
 def write(seed, count, folder, avoid=()):
     os.makedirs(folder, exist_ok=True)
     for n in range(count):
-        g = Gen(random.Random("%d/%d" % (seed, n)), avoid)
+        g = Gen(random.Random("%d/%d" % (seed, n)), avoid,
+                random.Random("%d/%d/shapes" % (seed, n)))
         with open(os.path.join(folder, "gen-%d-%d.vlk" % (seed, n)), "w") as f:
             f.write(g.script())
 
