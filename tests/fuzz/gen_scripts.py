@@ -11,8 +11,9 @@ and prints a line that starts with SELFCHECK.
 
 Some scripts end in a memory section: an operation whose C code runs routines
 that make pointers, strings and lists, in a loop, or that end in a fatal error,
-on a line repeated. memscript() turns that section into a script that measures
-its own size after each of some counts; it must not grow with the count.
+on a line repeated, or that remove what they were handed and store into it, in a
+loop. memscript() turns that section into a script that measures its own size
+after each of some counts; it must not grow with the count.
 
     gen_scripts.py SEED COUNT DIR [AVOID,...]
         writes DIR/gen-SEED-N.vlk for N < COUNT, without the shapes named
@@ -213,6 +214,10 @@ MAKERS = ["q = &(ki + 1/3)", "q = &(str(ki) + \"s\")", "w = ki + 1; q = &w",
 FATALS = ["nosuch(a)", "w = ln(0)", "w = fact(-1)", "w = list(a); w[5] = 1",
           "w = eval(\"nosuch(1)\")"]
 MEMMARK = "## memory: "
+# The kinds of memory section, and those that are a loop rather than a repeated
+# line.
+MEMKINDS = ("churn", "unwind", "removed")
+LOOPKINDS = ("churn", "removed")
 # Runs of the section in the sanitizer's script: a few, so that its faults show
 # there too.
 MEMRUNS = 3
@@ -263,7 +268,8 @@ STOREFOLDS = ("min-", "max-", "sum-")
 # Hooks an operation runs besides its routines: a shape whose lines would run
 # one the script's own lines defined is not drawn (that hook may read standard
 # input, which is the script).
-HOOKSRUN = {"print": ("list_print",), "printf": ("list_print",)}
+HOOKSRUN = {"print": ("list_print",), "printf": ("list_print",),
+            "mat-print": ("mat_print",)}
 # Calls that read standard input: each reads on in the script itself.
 STDIN = re.compile(r"(?<![a-z])f?scanf?\(")
 # Where a routine stores: its parameters, the first element of a hook's aggregate.
@@ -296,6 +302,73 @@ STORESETUP = [
 # What the script prints when its own check fails: run_gen.py keeps such scripts.
 SELFCHECK = "selfcheck failed: "
 
+# ---- routines that remove or replace the element or aggregate they were handed,
+# then store into their parameter: lists, strings and pointers land in an element
+# its aggregate no longer has. Names are filled in from REMOVEDNAMES (the memory
+# section has its own). (name, statement, routines, aggregate); f is the function
+# that modify, forall, select and count call.
+REMOVEDOPS = [
+    ("test", "if (%(R)s) %(M)s = 1", "test", "list"),
+    ("print", "print %(R)s", "print", "list"),
+    ("min", "%(M)s = min(%(R)s)", "min rel", "list"),
+    ("max-args", "%(M)s = max(%(P)s, %(R)s)", "max rel", "list"),
+    ("sum", "%(M)s = sum(%(R)s)", "sum add", "list"),
+    ("sort", "%(M)s = sort(%(R)s)", "rel", "list"),
+    ("precedes", "%(M)s = sort(%(R)s)", "precedes", "list"),
+    ("search", "%(M)s = search(%(R)s, %(P)s)", "accept", "list"),
+    ("cmp", "%(M)s = (%(R)s == list(%(P)s, %(P)s, %(P)s))", "cmp", "list"),
+    ("modify", "%(M)s = modify(%(R)s, \"%(F)s\")", "f", "list"),
+    ("forall", "%(M)s = forall(%(R)s, \"%(F)s\")", "f", "list"),
+    ("select", "%(M)s = select(%(R)s, \"%(F)s\")", "f", "list"),
+    ("count", "%(M)s = count(%(R)s, \"%(F)s\")", "f", "list"),
+    ("mat-test", "if (%(N)s) %(M)s = 1", "test", "mat"),
+    ("mat-print", "print %(N)s", "print", "mat"),
+    ("mat-modify", "%(M)s = modify(%(N)s, \"%(F)s\")", "f", "mat"),
+    ("mat-forall", "%(M)s = forall(%(N)s, \"%(F)s\")", "f", "mat"),
+    ("mat-count", "%(M)s = count(%(N)s, \"%(F)s\")", "f", "mat"),
+    ("mat-sort", "%(M)s = sort(%(N)s)", "rel", "mat"),
+    ("det", "%(M)s = det(%(N)s)", "test mul sub div", "mat"),
+    ("matmul", "%(M)s = %(N)s * %(N)s", "mul add", "mat"),
+    ("mattrace", "%(M)s = mattrace(%(N)s)", "add", "mat"),
+]
+REMOVEDUNARY = {"test", "print", "min", "max", "sum", "f"}
+# Operations whose routines print or may fail on what the others return: not
+# in the memory section's loop.
+REMOVEDNOLOOP = ("print", "mat-print", "det", "matmul", "mattrace", "max-args", "sum")
+REMOVEDNAMES = {"T": "yq", "R": "yR", "N": "yN", "P": "yp", "G": "yh", "F": "yqf",
+                "M": "yx"}
+REMOVEDMEMNAMES = {"T": "kq", "R": "kR", "N": "kN", "P": "kp", "G": "kh", "F": "kqf",
+                   "M": "kz"}
+# Removals, each with the condition under which it cannot fail. A walk hands
+# out the first element first: delete and pop remove it most often.
+REMOVALS = {
+    "list": [("delete(%(R)s, 0)", "islist(%(R)s) && size(%(R)s) > 0"),
+             ("delete(%(R)s, 0)", "islist(%(R)s) && size(%(R)s) > 0"),
+             ("pop(%(R)s)", "islist(%(R)s) && size(%(R)s) > 0"),
+             ("pop(%(R)s)", "islist(%(R)s) && size(%(R)s) > 0"),
+             ("remove(%(R)s)", "islist(%(R)s) && size(%(R)s) > 0"),
+             ("%(R)s = list(9)", ""), ("%(R)s = 0", ""),
+             ("%(R)s = list(\"r\", %(P)s)", ""),
+             ("%(R)s[0] = 5", "islist(%(R)s) && size(%(R)s) > 0"),
+             ("%(R)s[1] = \"s\" + \"t\"", "islist(%(R)s) && size(%(R)s) > 1")],
+    "mat": [("%(N)s = 0", ""), ("%(N)s = list(7)", ""),
+            ("%(N)s[0, 0] = 5", "ismat(%(N)s)"),
+            ("%(N)s[[1]] = \"s\" + \"t\"", "ismat(%(N)s)"),
+            ("%(N)s[1, 1] = list(1)", "ismat(%(N)s)")],
+}
+# Stores into the parameter X after the removal.
+REMOVEDSTORES = ["X = list(\"x\")", "X = list(\"x\")", "X = \"s\" + \"u\"",
+                 "X = list(%(G)s, list(1, \"y\" + \"z\"))", "X = &%(G)s",
+                 "X = &(%(G)s + 1/3)", "if (isobj(X)) X.y = list(\"x\", 2)",
+                 "if (isobj(X)) X.x = \"t\" + \"u\"", "X = list(&(%(G)s + 1/7), \"q\" + \"r\")"]
+REMOVEDRETURNS = {"test": ["0", "1"], "print": ["0"], "rel": ["0", "1", "-1"],
+                  "cmp": ["0", "1"], "precedes": ["0", "1"], "accept": ["0", "1"],
+                  "f": ["1", "0", "a"]}
+REMOVEDFILLS = {"list": ["%(R)s = list(%(P)s, %(P)s, %(P)s)",
+                         "%(R)s = list(%(P)s, %(P)s)",
+                         "%(R)s = list(%(P)s, %(P)s, %(P)s, %(P)s)"],
+                "mat": ["mat %(N)s[2, 2] = {%(P)s, %(P)s, %(P)s, %(P)s}",
+                        "mat %(N)s[3] = {%(P)s, %(P)s, %(P)s}"]}
 
 
 class Gen:
@@ -308,9 +381,10 @@ class Gen:
     code that make pointers, strings and lists), "unwind" (the memory section's
     repeated line: such routines ending in a fatal error), "store" (routines that
     store pointers into the operands C code hands them while others make enough
-    pointers for a sweep).
+    pointers for a sweep), "removed" (routines that remove or replace the element
+    or aggregate they were handed and store into it, also as a memory section).
 
-    The shapes of the last draw on a generator of their own (shapes), so
+    The shapes of the last two draw on a generator of their own (shapes), so
     that leaving them out gives the scripts the same seed gave without them."""
 
     def __init__(self, rnd, avoid=(), shapes=None):
@@ -642,10 +716,75 @@ class Gen:
         out += ["undefine " + r for r in roles if r in GLOBALROUTINES]
         return out
 
+    def removedroutine(self, role, agg, names, guarded):
+        """A routine that removes or replaces the element or aggregate it was
+        handed, then stores into its parameter. Guarded, neither step fails."""
+        params = ["a"] if role in REMOVEDUNARY else ["a", "b"]
+        parts = []
+        for _ in range(self.n.randint(1, 2)):
+            text, cond = self.n.choice(REMOVALS[agg])
+            if guarded and cond:
+                text = "if (%s) %s" % (cond, text)
+            parts.append(text % names + ";")
+        for _ in range(self.n.randint(1, 2)):
+            store = self.n.choice(REMOVEDSTORES).replace("X", self.n.choice(params))
+            parts.insert(self.n.randint(1, len(parts)), store % names + ";")
+        if role == "print":
+            parts.append('print "%s",;' % names["T"])
+        if role in GLOBALROUTINES:
+            name = role
+        elif role == "f":
+            name = names["F"]
+        else:
+            name = names["T"] + "_" + role
+        ret = self.n.choice(REMOVEDRETURNS.get(role, ["1", "a"]))
+        return "define %s(%s) { %s return %s; }" % (name, ", ".join(params), " ".join(parts),
+                                                     ret)
+
+    def removedop(self, loop):
+        # A list can lose the element it handed out; a matrix only have it
+        # replaced: lists more often.
+        agg = "list" if self.n.random() < 0.7 else "mat"
+        ops = [o for o in REMOVEDOPS if not self.runs(o[0], o[2]) & self.defined
+               and not (loop and o[0] in REMOVEDNOLOOP) and o[3] == agg]
+        return self.n.choice(ops)
+
+    def removedlines(self, first):
+        """Routines that remove what they were handed and store into it, and the
+        operation that runs them on a fresh aggregate, once or twice."""
+        names = REMOVEDNAMES
+        _, stmt, routines, agg = self.removedop(False)
+        out = []
+        if first:
+            out += ["global %(R)s, %(N)s, %(P)s, %(G)s, %(M)s" % names,
+                    "obj %(T)s {x, y}" % names,
+                    "obj %(T)s %(P)s = {1, 2}; %(G)s = 5" % names]
+        guarded = self.n.random() < 0.5
+        roles = routines.split()
+        out += [self.removedroutine(r, agg, names, guarded) for r in roles]
+        for _ in range(self.n.randint(1, 2)):
+            out.append("%s; %s" % (self.n.choice(REMOVEDFILLS[agg]) % names, stmt % names))
+        out += ["undefine " + r for r in roles if r in GLOBALROUTINES]
+        return out
+
+    def removedmemory(self):
+        """The memory section of the removed shape: its operation in a loop, on a
+        fresh aggregate each time, with routines that cannot fail."""
+        names = REMOVEDMEMNAMES
+        name, stmt, routines, agg = self.removedop(True)
+        out = [MEMMARK + "removed " + name,
+               "global %(R)s, %(N)s, %(P)s, %(G)s, %(M)s, ki" % names,
+               "obj %(T)s {x, y}" % names]
+        out += [self.removedroutine(r, agg, names, True) for r in routines.split()]
+        out += ["obj %(T)s %(P)s = {1, 2}; %(G)s = 5; %(M)s = 0" % names,
+                "for (ki = 0; ki < %d; ki++) { %s; %s; }" % (
+                    MEMRUNS, self.n.choice(REMOVEDFILLS[agg]) % names, stmt % names)]
+        return out
+
     def shapes(self):
         """The blocks of lines of the shapes drawn from self.n, each in order."""
         blocks = []
-        makers = [("store", self.storelines, 0.45)]
+        makers = [("store", self.storelines, 0.45), ("removed", self.removedlines, 0.3)]
         for word, make, chance in makers:
             if word in self.avoid:
                 continue
@@ -708,6 +847,8 @@ class Gen:
         kinds = [k for k in ("churn", "unwind") if k not in self.avoid]
         if kinds and self.r.random() < 0.25:
             out.extend(self.memory(self.pick(kinds)))
+        elif "removed" not in self.avoid and self.n.random() < 0.25:
+            out.extend(self.removedmemory())
         return "\n".join(out) + "\n"
 
 
@@ -726,7 +867,7 @@ def memscript(text, counts):
     lines = lines[start + 1:]
     stretches = list(zip((0,) + tuple(counts), counts))
     runs = []
-    if kind == "churn":
+    if kind in LOOPKINDS:
         body = re.match(r"for \(ki = 0; ki < \d+; ki\+\+\) (.*)$", lines.pop()).group(1)
         for done, upto in stretches:
             runs += ["for (ki = %d; ki < %d; ki++) %s" % (done, upto, body), STATUS]

@@ -10,7 +10,7 @@ reported as "memory grows".
 
     run_gen.py [--host PATH] [--memhost PATH] [--seed S] [--count N] [--jobs J]
                [--timeout T] [--keep DIR] [--no-leaks]
-               [--avoid opassign,scan,slow,alias,churn,unwind,store]
+               [--avoid opassign,scan,slow,alias,churn,unwind,store,removed]
 
 The host defaults to build-asan/tests/scripthost (configure with
 -DVELK_TESTS=ON -DVELK_SANITIZE=ON), the memory host to build/tests/scripthost:
@@ -139,11 +139,11 @@ def main():
     if not os.access(host, os.X_OK):
         sys.exit("no script host at %s" % host)
     memhost = None
-    if not {"churn", "unwind"} <= set(avoid):
+    if not set(gen_scripts.MEMKINDS) <= set(avoid):
         memhost = os.path.abspath(a.memhost)
         if not os.access(memhost, os.X_OK):
             sys.exit("no script host at %s for the memory check (--memhost, or "
-                     "--avoid churn,unwind)" % memhost)
+                     "--avoid %s)" % (memhost, ",".join(gen_scripts.MEMKINDS)))
     folder = tempfile.mkdtemp(prefix="velk-gen-")
     try:
         gen_scripts.write(a.seed, a.count, folder, avoid)
