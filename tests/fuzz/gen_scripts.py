@@ -6,8 +6,8 @@ assignments through elements, octets and pointers, builtins whose text argument
 is also one of their destinations, and builtins called with extreme arguments.
 Each script is a case in standard-input mode (it reads on after a fatal error)
 with no permissions and an alarm that bounds its time. Where a fault would show
-only as a wrong value (pointers stored into operands), the script checks itself
-and prints a line that starts with SELFCHECK.
+only as a wrong value (pointers stored into operands, octet pointers written
+through), the script checks itself and prints a line that starts with SELFCHECK.
 
 Some scripts end in a memory section: an operation whose C code runs routines
 that make pointers, strings and lists, in a loop, or that end in a fatal error,
@@ -370,6 +370,29 @@ REMOVEDFILLS = {"list": ["%(R)s = list(%(P)s, %(P)s, %(P)s)",
                 "mat": ["mat %(N)s[2, 2] = {%(P)s, %(P)s, %(P)s, %(P)s}",
                         "mat %(N)s[3] = {%(P)s, %(P)s, %(P)s}"]}
 
+# ---- octet pointers into strings (literal, shared, made at run time) and blocks,
+# written through, moved within their storage and read. A write through a pointer
+# changes its holder only: others that shared the text, and the literal, keep
+# theirs, and the pointer reads what was written. Moves stay inside the storage,
+# where no fatal error is due; a line that stops anyway, a read of something else
+# or a changed neighbour is reported by the script itself.
+# (kind, statement that fills H, text, literals it names)
+OCTETSOURCES = [
+    ("literal", 'H = "abc"', "abc", ['"abc"']),
+    ("literal", 'H = "hello"', "hello", ['"hello"']),
+    ("runtime", 'H = "ab" + "c"', "abc", ['"ab"', '"c"']),
+    ("runtime", 'H = strcat("he", "llo")', "hello", ['"he"', '"llo"']),
+    # str() follows the output mode, which the script may have changed.
+    ("runtime", 'wmo = config("mode", "real"); H = str(12) + "abc"; '
+                'wmo = config("mode", wmo)', "12abc", ['"abc"']),
+]
+OCTETSETUP = [
+    "global ws, wt, wp, wq, wb, wc, wB, wr, wok, wmo",
+    # Whether s holds the octets of list l.
+    "define weq(s, l) { local i; if (size(s) != size(l)) return 0; "
+    "for (i = 0; i < size(l); i++) if (s[i] != l[i]) return 0; return 1; }",
+]
+
 
 class Gen:
     """avoid: shapes of fault classes already known, left out so that a run finds
@@ -382,9 +405,11 @@ class Gen:
     repeated line: such routines ending in a fatal error), "store" (routines that
     store pointers into the operands C code hands them while others make enough
     pointers for a sweep), "removed" (routines that remove or replace the element
-    or aggregate they were handed and store into it, also as a memory section).
+    or aggregate they were handed and store into it, also as a memory section),
+    "octetptr" (octet pointers into shared, literal and run-time strings and
+    blocks, written through, moved and read).
 
-    The shapes of the last two draw on a generator of their own (shapes), so
+    The shapes of the last three draw on a generator of their own (shapes), so
     that leaving them out gives the scripts the same seed gave without them."""
 
     def __init__(self, rnd, avoid=(), shapes=None):
@@ -394,6 +419,7 @@ class Gen:
         # The hooks, accept and precedes the script's own lines define: a shape
         # undefines what it defines, and those may read standard input.
         self.defined = set()
+        self.octets = 0   # octet shapes drawn, which name their named blocks
         self.slow = "slow" in self.avoid
         self.inroutine = False
         # "slow": no sizes that make one operation run for minutes (10^(2^31) for
@@ -781,10 +807,126 @@ class Gen:
                     MEMRUNS, self.n.choice(REMOVEDFILLS[agg]) % names, stmt % names)]
         return out
 
+    def octetlines(self, first):
+        """Octet pointers into a string or a block: written through, moved within
+        it and read, on one to three lines; then the script's check that each read
+        gave what its holder held, that the holder shows the writes and that
+        what shared its octets (a copy, the literal) does not."""
+        self.octets += 1
+        out = list(OCTETSETUP) if first else []
+        kind = self.n.choice(["string", "string", "string", "block", "named"])
+        if kind == "string":
+            what, fill, init, literals = self.n.choice(OCTETSOURCES)
+            holder, sharer = "ws", "wt"
+            octets = [ord(c) for c in init]
+            fill = fill.replace("H = ", holder + " = ")
+        else:
+            what = "block" if kind == "block" else "named block"
+            holder, sharer = ("wb", "wc") if kind == "block" else ("wB", None)
+            octets = [0] * self.n.randint(2, 6)
+            literals = []
+            fill = ("%s = blk(%d)" % (holder, len(octets)) if kind == "block" else
+                    '%s = blk("wo%d", %d)' % (holder, self.octets, len(octets)))
+        held = {holder: octets}
+        at = {}                          # pointer: [its holder, its position]
+        lines = [[fill, "wr = list()"]]
+        reads = []
+        shared = moved = False
+
+        def share():
+            lines[-1].append("%s = %s" % (sharer, holder))
+            held[sharer] = list(held[holder])
+
+        def point(ptr, h):
+            i = self.n.randrange(len(held[h]))
+            lines[-1].append("%s = &%s[%d]" % (ptr, h, i))
+            at[ptr] = [h, i]
+
+        def read(ptr):
+            lines[-1].append("append(wr, *%s)" % ptr)
+            h, i = at[ptr]
+            reads.append(held[h][i])
+
+        if sharer and self.n.random() < 0.4:
+            share()
+            shared = True
+        point("wp", holder)
+        writes = 0
+        for _ in range(self.n.randint(2, 7)):
+            k = self.n.random()
+            ptr = self.n.choice(sorted(at))
+            h, i = at[ptr]
+            size = len(held[h])
+            if k < 0.15 and sharer and "wq" not in at:
+                share()
+                shared = True
+            elif k < 0.25 and sharer in held and "wq" not in at:
+                point("wq", sharer)
+            elif k < 0.45:
+                steps = [d for d in (1, -1, 2, -2, 3) if 0 <= i + d < size]
+                if not steps:
+                    continue
+                d = self.n.choice(steps)
+                if abs(d) == 1 and self.n.random() < 0.6:
+                    lines[-1].append(ptr + ("++" if d > 0 else "--"))
+                else:
+                    lines[-1].append("%s %s= %d" % (ptr, "+" if d > 0 else "-", abs(d)))
+                at[ptr][1] += d
+                moved = True
+            elif k < 0.75:
+                c = self.n.randint(65, 90)
+                lines[-1].append("*%s = %d" % (ptr, c))
+                held[h][i] = c
+                writes += 1
+            elif k < 0.9:
+                read(ptr)
+            elif lines[-1]:
+                lines.append([])
+        if not writes:
+            h, i = at["wp"]
+            c = self.n.randint(65, 90)
+            lines[-1].append("*wp = %d" % c)
+            held[h][i] = c
+        if self.n.random() < 0.5:
+            lines.append([])
+        for ptr in sorted(at):
+            read(ptr)
+        lines = [l for l in lines if l]
+        desc = "octet %s%s%s" % (what, " shared" if shared else "", " moved" if moved else "")
+
+        def codes(octs):
+            return "list(%s)" % ", ".join(map(str, octs))
+
+        def fail(why):
+            return 'print "%s%s: %s"' % (SELFCHECK, desc, why)
+
+        out.append("wok = 0")
+        out += ["; ".join(l + ["wok++"]) for l in lines]
+        checks = ["if (!weq(wr, %s)) %s" % (codes(reads),
+                                            fail("a pointer read other than its holder held")),
+                  "if (!weq(%s, %s)) %s" % (holder, codes(held[holder]),
+                                           fail("the holder does not show the writes"))]
+        if sharer in held:
+            checks.append("if (!weq(%s, %s)) %s" % (sharer, codes(held[sharer]),
+                                                   fail("a copy changed with its original")))
+        for lit in literals:
+            checks.append("if (!weq(%s, %s)) %s" % (
+                lit, codes(ord(c) for c in lit.strip('"')), fail("a literal changed")))
+        out.append("if (wok != %d) %s; else { %s; }" % (
+            len(lines), fail("a line stopped"), "; ".join(checks)))
+        # Printed, blocks and octets would run the script's hooks, if it has any.
+        if kind == "string":
+            out.append("print %s" % ", ".join([holder] + ([sharer] if sharer in held else [])
+                                              + literals))
+        if "octet_print" not in self.defined:
+            out.append("print *wp")
+        return out
+
     def shapes(self):
         """The blocks of lines of the shapes drawn from self.n, each in order."""
         blocks = []
-        makers = [("store", self.storelines, 0.45), ("removed", self.removedlines, 0.3)]
+        makers = [("store", self.storelines, 0.45), ("removed", self.removedlines, 0.3),
+                  ("octetptr", self.octetlines, 0.35)]
         for word, make, chance in makers:
             if word in self.avoid:
                 continue

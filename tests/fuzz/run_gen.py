@@ -10,7 +10,7 @@ reported as "memory grows".
 
     run_gen.py [--host PATH] [--memhost PATH] [--seed S] [--count N] [--jobs J]
                [--timeout T] [--keep DIR] [--no-leaks]
-               [--avoid opassign,scan,slow,alias,churn,unwind,store,removed]
+               [--avoid opassign,scan,slow,alias,churn,unwind,store,removed,octetptr]
 
 The host defaults to build-asan/tests/scripthost (configure with
 -DVELK_TESTS=ON -DVELK_SANITIZE=ON), the memory host to build/tests/scripthost:
