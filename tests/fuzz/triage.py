@@ -38,7 +38,7 @@ def classify(text):
     for i, line in enumerate(lines):
         if line.startswith(SELFCHECK):
             return "selfcheck " + line[len(SELFCHECK):]
-        m = re.match(r"memory grows: (\w+ \S+)", line)
+        m = re.match(r"memory grows: (\w+ [\w-]+)", line)
         if m:
             return "memory grows " + m.group(1)
         m = re.search(r"ERROR: AddressSanitizer: ([\w-]+)", line)
