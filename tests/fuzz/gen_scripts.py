@@ -356,11 +356,14 @@ REMOVALS = {
             ("%(N)s[[1]] = \"s\" + \"t\"", "ismat(%(N)s)"),
             ("%(N)s[1, 1] = list(1)", "ismat(%(N)s)")],
 }
-# Stores into the parameter X after the removal.
+# Stores into the parameter X after the removal. A string or number record lost
+# there is no leak to the sanitizer (its allocator's block still holds it), only
+# growth to the memory check.
 REMOVEDSTORES = ["X = list(\"x\")", "X = list(\"x\")", "X = \"s\" + \"u\"",
                  "X = list(%(G)s, list(1, \"y\" + \"z\"))", "X = &%(G)s",
                  "X = &(%(G)s + 1/3)", "if (isobj(X)) X.y = list(\"x\", 2)",
-                 "if (isobj(X)) X.x = \"t\" + \"u\"", "X = list(&(%(G)s + 1/7), \"q\" + \"r\")"]
+                 "if (isobj(X)) X.x = \"t\" + \"u\"", "X = list(&(%(G)s + 1/7), \"q\" + \"r\")",
+                 "X = %(G)s / 7"]
 REMOVEDRETURNS = {"test": ["0", "1"], "print": ["0"], "rel": ["0", "1", "-1"],
                   "cmp": ["0", "1"], "precedes": ["0", "1"], "accept": ["0", "1"],
                   "f": ["1", "0", "a"]}
@@ -729,8 +732,10 @@ class Gen:
         for role in roles:
             out.append(self.storeroutine(role, role in storers,
                                          role == churner or self.n.random() < 0.3))
-        out += ["zL = list(z0, z1, z2); mat zM[2, 2] = {z0, z1, z2, z3}; "
-                "mat zA[3] = {z0, z1, z2}; mat zB[3] = {z3, z2, z1}",
+        # The order decides which operand a fold keeps longest.
+        listed = self.n.sample(["z0", "z1", "z2"], 3)
+        out += ["zL = list(%s); mat zM[2, 2] = {z0, z1, z2, z3}; "
+                "mat zA[3] = {z0, z1, z2}; mat zB[3] = {z3, z2, z1}" % ", ".join(listed),
                 "zok = 0; zm = 0",
                 "zn = 0; " + stmt,
                 "zc = zck(zm, 0) + zck(zL, 0) + zck(zM, 0) + zck(zA, 0) + zck(zB, 0) + "
