@@ -412,8 +412,9 @@ class Gen:
     "octetptr" (octet pointers into shared, literal and run-time strings and
     blocks, written through, moved and read).
 
-    The shapes of the last three draw on a generator of their own (shapes), so
-    that leaving them out gives the scripts the same seed gave without them."""
+    The shapes of the last three draw on a random sequence of their own
+    (self.n), so that leaving them out gives the scripts the same seed gave
+    without them."""
 
     def __init__(self, rnd, avoid=(), shapes=None):
         self.r = rnd
