@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Runs generated scripts (gen_scripts.py) through the script host of a sanitizer
 build, as the script cases run, and reports every script that ends in a
-sanitizer report, a signal or a hang; those are kept with their output. A
-script's memory section (gen_scripts.memscript) runs through the optimized
-build's host as well, measured after each of some counts: a size that grows
-with the count is reported as "memory grows".
+sanitizer report, a signal or a hang, or prints that one of its own checks
+failed (a line that starts with gen_scripts.SELFCHECK: a wrong value shows no
+other way); those are kept with their output. A script's memory section
+(gen_scripts.memscript) runs through the optimized build's host as well,
+measured after each of some counts: a size that grows with the count is
+reported as "memory grows".
 
     run_gen.py [--host PATH] [--memhost PATH] [--seed S] [--count N] [--jobs J]
                [--timeout T] [--keep DIR] [--no-leaks]
-               [--avoid opassign,scan,slow,alias,churn,unwind]
+               [--avoid opassign,scan,slow,alias,churn,unwind,store,removed,octetptr]
 
 The host defaults to build-asan/tests/scripthost (configure with
 -DVELK_TESTS=ON -DVELK_SANITIZE=ON), the memory host to build/tests/scripthost:
@@ -54,22 +56,26 @@ def environment(home, leaks):
 
 
 def sanitized(host, folder, name, home, timeout, leaks):
-    """What the sanitizer build's run of the script found, and its report."""
+    """What the sanitizer build's run of the script found and its report, and
+    what the script's own checks found (the lines it printed for them)."""
     try:
         p = subprocess.run([host, name], cwd=folder, env=environment(home, leaks),
                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=timeout)
-        err = p.stderr.decode("latin-1")
-        if p.returncode < 0:
-            return "signal %d" % -p.returncode, err
-        for s in SIGNS:
-            if s in err:
-                return s, err
-        if p.returncode == 99:
-            return "sanitizer exit", err
-        return None, None
     except subprocess.TimeoutExpired as e:
-        return "hang", (e.stderr or b"").decode("latin-1")
+        return [("hang", (e.stderr or b"").decode("latin-1"))]
+    err = p.stderr.decode("latin-1")
+    checks = [l for l in p.stdout.decode("latin-1").splitlines()
+              if l.startswith(gen_scripts.SELFCHECK)]
+    found = [(checks[0], "\n".join(checks) + "\n")] if checks else []
+    if p.returncode < 0:
+        return [("signal %d" % -p.returncode, err)] + found
+    for s in SIGNS:
+        if s in err:
+            return [(s, err)] + found
+    if p.returncode == 99:
+        return [("sanitizer exit", err)] + found
+    return found
 
 
 def measured(memhost, folder, name, home, timeout):
@@ -107,7 +113,7 @@ def measured(memhost, folder, name, home, timeout):
 def runone(host, memhost, folder, name, timeout, leaks):
     home = tempfile.mkdtemp(prefix="velk-gen-home-")
     try:
-        found = [sanitized(host, folder, name, home, timeout, leaks)]
+        found = sanitized(host, folder, name, home, timeout, leaks)
         if memhost is not None:
             found.append(measured(memhost, folder, name, home, timeout))
         return [f for f in found if f[0] is not None]
@@ -133,11 +139,11 @@ def main():
     if not os.access(host, os.X_OK):
         sys.exit("no script host at %s" % host)
     memhost = None
-    if not {"churn", "unwind"} <= set(avoid):
+    if not set(gen_scripts.MEMKINDS) <= set(avoid):
         memhost = os.path.abspath(a.memhost)
         if not os.access(memhost, os.X_OK):
             sys.exit("no script host at %s for the memory check (--memhost, or "
-                     "--avoid churn,unwind)" % memhost)
+                     "--avoid %s)" % (memhost, ",".join(gen_scripts.MEMKINDS)))
     folder = tempfile.mkdtemp(prefix="velk-gen-")
     try:
         gen_scripts.write(a.seed, a.count, folder, avoid)
@@ -155,7 +161,9 @@ def main():
                     # A script can have two findings; the memory check's log is
                     # the second, and says how to run what it measured.
                     log = n + ".log"
-                    if what.startswith("memory"):
+                    if what.startswith(gen_scripts.SELFCHECK):
+                        log = n + ".check.log"
+                    elif what.startswith("memory"):
                         log = n + ".memory.log"
                         err += "%s --memory %s > memory.vlk; %s memory.vlk\n" % (
                             os.path.join(here, "gen_scripts.py"),

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Groups sanitizer reports by class: the kind of report and the first library
 frames of the faulting stack (and of the stack that released the memory, for a
-use after free); the memory check's by the section's kind and operation. Reads
-the .log files run_gen.py keeps, or libFuzzer's output.
+use after free); the memory check's by the section's kind and operation; a
+script's own checks by the first line it printed for them (the shape and what
+failed). Reads the .log files run_gen.py keeps, or libFuzzer's output.
 
     triage.py FILE...        one line per class: count, class, first file
 """
 import collections
+import os
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gen_scripts import SELFCHECK  # noqa: E402
 
 FRAME = re.compile(r"^\s+#\d+ 0x[0-9a-f]+ in (\S+?)(\(|\s|$)")
 
@@ -31,7 +36,9 @@ def frames(lines, start, n):
 def classify(text):
     lines = text.splitlines()
     for i, line in enumerate(lines):
-        m = re.match(r"memory grows: (\w+ \w+)", line)
+        if line.startswith(SELFCHECK):
+            return "selfcheck " + line[len(SELFCHECK):]
+        m = re.match(r"memory grows: (\w+ [\w-]+)", line)
         if m:
             return "memory grows " + m.group(1)
         m = re.search(r"ERROR: AddressSanitizer: ([\w-]+)", line)
