@@ -200,6 +200,16 @@ static bool intext(const void *p, const STRING *s) {
     return a >= b && a - b < (uintptr_t)s->len;
 }
 
+// Trail t, of octet p of old's text, made to describe the same octet of mine; the
+// octet is returned.
+static OCTET *retrail(TRAIL *t, const void *p, const TEXTMOVE *m) {
+    OCTET *o = (OCTET *)m->mine->text + ((const char *)p - m->old->text);
+    t->addr = o;
+    t->step[t->depth - 1].rec = m->mine;
+    t->epoch = addrepoch;
+    return o;
+}
+
 // A pointer value into the old text, remembered as made through the holder, is
 // moved to the same octet of the copy, which is remembered with the same trail.
 static bool movevisit(VALUE *v, void *arg) {
@@ -210,10 +220,7 @@ static bool movevisit(VALUE *v, void *arg) {
     if (t == nullptr || !viaholder(t, m->holder, m->old))
         return false;
     TRAIL n = *t;   // ptrstore may move the table
-    OCTET *o = (OCTET *)m->mine->text + ((const char *)v->v_optr - m->old->text);
-    n.addr = o;
-    n.step[n.depth - 1].rec = m->mine;
-    n.epoch = addrepoch;
+    OCTET *o = retrail(&n, v->v_optr, m);
     ptrstore(o, true, &n);
     v->v_optr = o;
     return false;
@@ -231,11 +238,7 @@ void ptrmovetext(VALUE *holder, STRING *old, STRING *mine) {
         if (e->type != V_OCTET || !intext(e->v_octet, old) || t->addr != e->v_octet ||
             !viaholder(t, holder, old))
             continue;
-        OCTET *o = (OCTET *)mine->text + ((const char *)e->v_octet - old->text);
-        e->v_octet = o;
-        t->addr = o;
-        t->step[t->depth - 1].rec = mine;
-        t->epoch = addrepoch;
+        e->v_octet = retrail(t, e->v_octet, &m);
     }
     // Pointer values lie anywhere: all of them are walked, but only when the
     // registry has one made through the holder.
@@ -722,14 +725,10 @@ void o_ptr(FUNCDEF *) {
         e->v_vptr = e->v_addr;
         break;
     case V_OCTET: {
-        checkoctet(e);
         // A pointer into a text that several strings share could not tell whose
         // octet it designates, nor follow its string when a write copies it: the
-        // string it was made through gets a text of its own first.
-        TRAIL *t = trailof(e);
-        if (t->addr == e->v_octet && t->depth > 0 && t->step[t->depth - 1].type == V_STRING &&
-            t->step[t->depth - 1].holder != nullptr)
-            ownstring(t->step[t->depth - 1].holder);
+        // string it is made through gets a text of its own first, as for a write.
+        writableoctet(e);
         maybesweep();
         ptrremember(e);
         e->type = V_OPTR;
